@@ -1,0 +1,69 @@
+#include <exception>
+#include <iostream>
+#include <map>
+
+#include "cli/command.h"
+
+namespace lodrin::cli {
+namespace {
+
+struct Entry {
+  std::string usage;
+  CommandFn fn;
+};
+
+std::map<std::string, Entry>& registry() {
+  static std::map<std::string, Entry> commands;
+  return commands;
+}
+
+int usage() {
+  std::cerr << "Aufruf: lodrin-cli BEFEHL [OPTIONEN]\n";
+  for (const auto& [name, entry] : registry()) std::cerr << "  " << entry.usage << "\n";
+  return 2;
+}
+
+}  // namespace
+
+bool registerCommand(std::string name, std::string usage, CommandFn fn) {
+  registry()[std::move(name)] = Entry{std::move(usage), std::move(fn)};
+  return true;
+}
+
+std::string option(const Args& args, const std::string& name) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) return args[i + 1];
+  return {};
+}
+
+std::vector<std::string> options(const Args& args, const std::string& name) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 1 < args.size(); ++i)
+    if (args[i] == name) out.push_back(args[i + 1]);
+  return out;
+}
+
+bool hasFlag(const Args& args, const std::string& name) {
+  for (const auto& a : args)
+    if (a == name) return true;
+  return false;
+}
+
+}  // namespace lodrin::cli
+
+int main(int argc, char** argv) {
+  using namespace lodrin::cli;
+  if (argc < 2) return usage();
+  auto it = registry().find(argv[1]);
+  if (it == registry().end()) {
+    std::cerr << "Unbekannter Befehl: " << argv[1] << "\n";
+    return usage();
+  }
+  Args args(argv + 2, argv + argc);
+  try {
+    return it->second.fn(args);
+  } catch (const std::exception& e) {
+    std::cerr << "Fehler: " << e.what() << "\n";
+    return 1;
+  }
+}
