@@ -71,6 +71,18 @@ Series readV5M1(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+Series v5m1Precision(Series bars) {
+  for (Bar& b : bars) {
+    b.o = static_cast<float>(b.o);
+    b.h = static_cast<float>(b.h);
+    b.l = static_cast<float>(b.l);
+    b.c = static_cast<float>(b.c);
+    b.v = static_cast<float>(b.v);
+    b.f = static_cast<float>(b.f);
+  }
+  return bars;
+}
+
 std::vector<std::uint8_t> writeV5M1(std::span<const Bar> bars) {
   const std::uint64_t n = bars.size();
   if (n > 0xFFFFFFFFull) throw std::runtime_error("Zu viele Kerzen für eine Intraday-Datei");

@@ -20,6 +20,10 @@ Series readV5M1(std::span<const std::uint8_t> bytes);
 // or more than 2^32−1 bars.
 std::vector<std::uint8_t> writeV5M1(std::span<const Bar> bars);
 
+// The bars with prices, volume and funding rounded to 32-bit floats and widened back: the values a
+// V5M1 file holds for them.
+Series v5m1Precision(Series bars);
+
 // Exact byte length of a V5M1 file with n bars and m funding entries: 12 + 24n + 8m.
 constexpr std::uint64_t v5m1Size(std::uint64_t n, std::uint64_t m) { return 12 + 24 * n + 8 * m; }
 

@@ -115,6 +115,22 @@ TEST(V5M1, RoundTrips) {
   }
 }
 
+TEST(V5M1, PrecisionIsWhatTheFileHolds) {
+  // Values that are not floats: every field must come back rounded to float, none kept as double.
+  Series bars;
+  for (int i = 0; i < 40; ++i) {
+    const double x = 0.1 * (i + 1);
+    bars.push_back(Bar{1700000000 + 300 * i, 16500 + x, 16510 + x, 16490 + x, 16505 + x, 496 + x, i % 3 ? 0 : x / 1000});
+  }
+  const Series stored = v5m1Precision(bars);
+  EXPECT_EQ(stored, readV5M1(writeV5M1(bars)));
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    EXPECT_EQ(stored[i].v, static_cast<double>(static_cast<float>(bars[i].v))) << i;
+    EXPECT_EQ(stored[i].f, static_cast<double>(static_cast<float>(bars[i].f))) << i;
+  }
+  EXPECT_NE(stored[0].v, bars[0].v);  // 496.1 is no float, so the rounding is visible
+}
+
 TEST(V5M1, WrongMagic) {
   const std::vector<Bytes> files = {
       handBuilt(kTimes, kCols, {}, "V5M2"),
