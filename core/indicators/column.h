@@ -35,12 +35,4 @@ class Column {
 // Volume as it enters every sum: missing or NaN counts as 0.
 inline double volumeOrZero(double v) { return std::isnan(v) ? 0.0 : v; }
 
-// Strength or window given as a number of bars, rounded half up, at least `floor`.
-inline std::size_t roundedBars(double length, std::size_t floor) {
-  double r = std::floor(length + 0.5);
-  if (!(r >= static_cast<double>(floor))) return floor;  // also NaN
-  if (r > 1e15) r = 1e15;
-  return static_cast<std::size_t>(r);
-}
-
 }  // namespace lodrin::detail

@@ -4,6 +4,7 @@
 
 #include "core/indicators/column.h"
 #include "core/indicators/pivots.h"
+#include "core/indicators/window_length.h"
 
 namespace lodrin {
 namespace {
@@ -59,7 +60,7 @@ StructureSignals marketStructure(std::span<const double> open, std::span<const d
                                  std::span<const double> rsi, std::span<const double> hist,
                                  double strength) {
   const std::size_t n = close.size();
-  const std::size_t s = detail::roundedBars(strength, 2);
+  const std::size_t s = windowLength(strength, 2);
   const Column<double> o(open, n, NAN), h(high, n, NAN), l(low, n, NAN);
   const bool withRsi = !rsi.empty();
   const Column<double> osc(rsi, n, NAN);

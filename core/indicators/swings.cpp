@@ -4,12 +4,13 @@
 
 #include "core/indicators/column.h"
 #include "core/indicators/pivots.h"
+#include "core/indicators/window_length.h"
 
 namespace lodrin {
 
 SwingSeries swings(std::span<const double> high, std::span<const double> low, double strength) {
   const std::size_t n = high.size();
-  const std::size_t s = detail::roundedBars(strength, 2);
+  const std::size_t s = windowLength(strength, 2);
   const detail::Column<double> l(low, n, NAN);
   SwingSeries out{std::vector<double>(n), std::vector<double>(n)};
   double lastLow = NAN, lastHigh = NAN;

@@ -1,8 +1,11 @@
 #include "core/indicators/volume.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/indicators/column.h"
+#include "core/indicators/moving_average.h"
+#include "core/indicators/window_length.h"
 
 namespace lodrin {
 namespace {
@@ -101,6 +104,21 @@ CvdSeries cvd(std::span<const double> open, std::span<const double> high,
     out.delta[i] = d;
     out.cvd[i] = sum;
   }
+  return out;
+}
+
+std::vector<double> relativeVolume(std::span<const double> volume, double length) {
+  // A NaN volume counts as 0 in the average; copy only when there is one to replace.
+  std::vector<double> clean;
+  std::span<const double> vol = volume;
+  if (std::any_of(volume.begin(), volume.end(), [](double v) { return std::isnan(v); })) {
+    clean.assign(volume.begin(), volume.end());
+    for (double& v : clean) v = volumeOrZero(v);
+    vol = clean;
+  }
+  const std::vector<double> mean = sma(vol, atLeast(length, 2));
+  std::vector<double> out(vol.size());
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = mean[i] > 0 ? vol[i] / mean[i] : 0;
   return out;
 }
 

@@ -136,6 +136,18 @@ TEST(Cvd, RunningSumOfDeltas) {
   expectSeries(r.cvd, {3, 2, 0, 2});
 }
 
+TEST(RelativeVolume, VolumeOverItsAverage) {
+  struct Row { std::vector<double> volume; double length; std::vector<double> want; };
+  const std::vector<Row> rows = {
+      {{2, 4, 6}, 3, {1, 4.0 / 3, 1.5}},    // partial windows at the start
+      {{2, 4, 6}, 1, {1, 4.0 / 3, 6.0 / 5}}, // length below 2 reads as 2
+      {{2, kNaN, 4}, 2, {1, 0, 2}},          // NaN volume counts 0 in the average and the ratio
+      {{0, 0, 3}, 2, {0, 0, 2}},             // no average volume: 0
+      {{}, 20, {}},
+  };
+  for (const auto& r : rows) expectSeries(relativeVolume(r.volume, r.length), r.want);
+}
+
 // --- volume profile ---
 
 // Bars whose typical prices fall into chosen bins of a 0..48 range (bin width 1): a zero-volume
