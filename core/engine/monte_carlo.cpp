@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/engine/statistics.h"
+#include "core/text/fixed_point.h"
 #include "core/text/german_number.h"
 
 namespace lodrin {
@@ -167,8 +168,8 @@ std::string monteCarloVerdict(double pProfit, double pRuin, double p5Final, doub
 std::string monteCarloBlurb(const MonteCarloResult& mc) {
   return "Monte Carlo " + std::to_string(mc.nPaths) + " Pfade · P(Gewinn) " +
          formatFixed(mc.pProfit * 100, 0) + " % · P(Ruin) " + formatFixed(mc.pRuin * 100, 1) +
-         " % · Median " + formatGermanNumber(mc.medianFinal, 2) + " USDC · 5 %-Band " +
-         formatGermanNumber(mc.p5Final, 2) + " USDC · Median-DD " +
+         " % · Median " + formatGermanNumber(mc.medianFinal, 2, 2) + " USDC · 5 %-Band " +
+         formatGermanNumber(mc.p5Final, 2, 2) + " USDC · Median-DD " +
          formatFixed(mc.medianDd * 100, 0) + " % · Urteil: " + verdictLabel(mc.verdict) + ".";
 }
 

@@ -15,19 +15,6 @@ struct Decimal {
   std::string fraction;  // may be empty
 };
 
-// Exact decimal expansion of |value| (every finite double has a finite one).
-Decimal exactDecimal(double value) {
-  // 1100 decimals cover the longest fraction of any double (subnormals need 1074).
-  static constexpr int kDigits = 1100;
-  std::string buf(kDigits + 400, '\0');
-  const int len = std::snprintf(buf.data(), buf.size(), "%.*f", kDigits, std::fabs(value));
-  buf.resize(static_cast<std::size_t>(std::max(len, 0)));
-  const auto dot = buf.find('.');
-  Decimal d{buf.substr(0, dot), dot == std::string::npos ? std::string() : buf.substr(dot + 1)};
-  while (!d.fraction.empty() && d.fraction.back() == '0') d.fraction.pop_back();
-  return d;
-}
-
 // Shortest decimal form of |value| that reads back as the same double.
 Decimal shortestDecimal(double value) {
   const double magnitude = std::fabs(value);
@@ -108,18 +95,6 @@ std::string formatGermanNumber(double value, int minDecimals, int maxDecimals) {
   std::string out = (value < 0 && !isZero(d)) ? "-" : "";
   out += groupThousands(d.whole);
   if (!d.fraction.empty()) out += "," + d.fraction;
-  return out;
-}
-
-std::string formatFixed(double value, int decimals) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-  decimals = std::clamp(decimals, 0, 100);
-  Decimal d = roundHalfUp(exactDecimal(value), decimals);
-  d.fraction.append(static_cast<std::size_t>(decimals) - d.fraction.size(), '0');
-  std::string out = (value < 0 && !isZero(d)) ? "-" : "";
-  out += d.whole;
-  if (decimals > 0) out += "." + d.fraction;
   return out;
 }
 

@@ -14,9 +14,4 @@ inline std::string formatGermanNumber(double value, int decimals) {
   return formatGermanNumber(value, decimals, decimals);
 }
 
-// Fixed-point text with a decimal point and exactly `decimals` decimals (no grouping), rounded half
-// away from zero on the exact binary value like JavaScript's toFixed (0.25 → "0.3", 1.005 → "1.00").
-// A value that rounds to zero is written without a sign.
-std::string formatFixed(double value, int decimals);
-
 }  // namespace lodrin
