@@ -2,6 +2,18 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './assets/theme.css';
 import { App } from './app/App';
+import { createDeskStore, installDesk } from './app/store';
+import { browserStorage } from './app/store/persistence';
+import { startEngineWorker } from './engine/client';
+import { ConfigRules } from './engine/rules';
+import { EngineModule } from './engine/wasm';
+
+// The store starts from the core's cleared configuration and built-in series, so the main
+// thread's core instance (configuration rules only) loads first; the worker loads in parallel.
+const engine = startEngineWorker();
+const rules = new ConfigRules(await EngineModule.load());
+installDesk(createDeskStore({ rules, engine, storage: browserStorage() }), rules);
+performance.mark('lodrin-desk-ready');
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
