@@ -18,7 +18,7 @@ const REPS = Number(process.env.REPS ?? 5);
 function nativeMs() {
   const out = execFileSync(
     path.join(root, 'build', 'lodrin-bench'),
-    ['--benchmark_filter=BM_BacktestBase5m$', '--benchmark_format=json'],
+    ['--benchmark_filter=^BM_BacktestBase5m', '--benchmark_format=json'],
     { encoding: 'utf8', maxBuffer: 1 << 24 },
   );
   return JSON.parse(out).benchmarks.find((b) => b.name.startsWith('BM_BacktestBase5m')).real_time;

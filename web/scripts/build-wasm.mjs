@@ -41,18 +41,7 @@ function walk(dir, out = []) {
   return out;
 }
 
-// Native-only readers stay out of the module: the browser decompresses with its own gzip stream
-// (zlib is not available to Emscripten here), and CSV files are read only by native tools (their
-// parser uses floating-point std::from_chars, which Emscripten 3.1.6's libc++ does not have).
-const usesZlib = (file) => /#\s*include\s*<zlib\.h>/.test(fs.readFileSync(file, 'utf8'));
-const NATIVE_ONLY = new Set(['core/data/bars_csv.cpp']);
-
-const coreSources = walk(path.join(root, 'core')).filter(
-  (f) =>
-    !f.includes(`${path.sep}core${path.sep}tests${path.sep}`) &&
-    !NATIVE_ONLY.has(path.relative(root, f).split(path.sep).join('/')) &&
-    !usesZlib(f),
-);
+const coreSources = walk(path.join(root, 'core')).filter((f) => !f.includes(`${path.sep}core${path.sep}tests${path.sep}`));
 const bridgeSources = walk(path.join(root, 'wasm'));
 
 // The built-in 4-hour dataset becomes a generated source, by the same script the native build uses.

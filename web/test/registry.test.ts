@@ -1,5 +1,5 @@
 import { gzipSync } from 'node:zlib';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { FetchFn } from '../src/data/registry';
 import { localEngine, v5m1Bytes } from './harness';
 
@@ -82,5 +82,16 @@ describe('series registry in the engine worker', () => {
     expect((await client.load5m()).length).toBe(21);
     expect(await client.lastBarTime('1m')).toBe(START + 25 * 300);
     expect(await client.liveTail('4h')).toEqual([]);
+  });
+
+  it('names the browsers that can unpack gzip when the platform cannot', async () => {
+    const { client } = await localEngine(servedFiles(() => gzipSync(v5m1Bytes(START, 300, 5))).fetchFn);
+    vi.stubGlobal('DecompressionStream', undefined);
+    try {
+      await expect(client.load5m()).rejects.toThrow(/^Dieser Browser kann gzip nicht entpacken\. Bitte Edge oder Chrome\.$/);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect((await client.load5m()).length).toBe(5);
   });
 });
