@@ -24,7 +24,7 @@ export function ResultColumn() {
   const shown = useDesk((s) => shownTab(s.mobileTab));
 
   return (
-    <div id="desk-ergebnis" className="flex min-w-0 flex-1 flex-col gap-4 lg:min-h-0 lg:overflow-y-auto lg:pr-1">
+    <div id="desk-ergebnis" aria-busy={running} className="flex min-w-0 flex-1 flex-col gap-4 lg:min-h-0 lg:overflow-y-auto lg:pr-1">
       {running && (
         <div className="rounded-md border border-border bg-surface p-3 text-sm text-muted" role="status" data-testid="status">
           {runningText(status, timeframe)}
