@@ -1,0 +1,51 @@
+import { useMemo } from 'react';
+import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import type { BacktestResult } from '../../../engine/types';
+import { equityPoints, equityTick, floorAtZero, monthTick } from './chartPoints';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+import { useMinWidth } from './useWideScreen';
+
+/** Strategy equity against a 1× long buy-and-hold of the same capital. */
+export function EquityChart({ result }: { result: BacktestResult }) {
+  const points = useMemo(() => equityPoints(result), [result]);
+  const low = useMemo(() => floorAtZero(points.flatMap((p) => (p.buyhold === null ? [p.equity] : [p.equity, p.buyhold]))), [points]);
+  const height = useMinWidth(640) ? 256 : 224;
+  return (
+    <div style={{ height }} data-testid="equity-chart">
+      <ResponsiveContainer width="100%" height={height}>
+        <LineChart data={points} margin={CHART_MARGIN}>
+          <CartesianGrid vertical={false} stroke={CHART.grid} />
+          <XAxis dataKey="t" type="category" tickFormatter={monthTick} minTickGap={48} interval="preserveStart" {...axisProps} />
+          <YAxis width={44} domain={[low, 'auto']} tickFormatter={equityTick} {...axisProps} />
+          <Tooltip
+            contentStyle={tooltipStyle}
+            labelStyle={tooltipLabelStyle}
+            labelFormatter={(t) => monthTick(Number(t))}
+            formatter={(v) => tooltipUsdc(v)}
+            isAnimationActive={false}
+          />
+          <Line
+            name="Buy & Hold"
+            dataKey="buyhold"
+            type="monotone"
+            stroke={CHART.subtle}
+            strokeWidth={1.2}
+            dot={false}
+            activeDot={false}
+            connectNulls={false}
+            isAnimationActive={false}
+          />
+          <Line
+            name="Strategie"
+            dataKey="equity"
+            type="monotone"
+            stroke={CHART.accent}
+            strokeWidth={1.8}
+            dot={false}
+            isAnimationActive={false}
+          />
+        </LineChart>
+      </ResponsiveContainer>
+    </div>
+  );
+}
