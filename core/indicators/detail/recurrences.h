@@ -1,0 +1,65 @@
+#pragma once
+// Building blocks shared by the price indicators. Every fused indicator loop steps the same
+// recurrences as the standalone functions, so a fused result is bit-identical to the composed one.
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+namespace lodrin::price_detail {
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Exponential average: a NaN running value is seeded by the input (so a NaN input restarts it).
+struct EmaStep {
+  double alpha, keep;
+  double value = kNaN;
+  explicit EmaStep(double length) : alpha(2.0 / (length + 1.0)), keep(1.0 - alpha) {}
+  double operator()(double x) {
+    value = std::isnan(value) ? x : x * alpha + value * keep;
+    return value;
+  }
+};
+
+// Wilder smoothing: a NaN input is skipped and repeats the running value.
+struct RmaStep {
+  double alpha, keep;
+  double value = kNaN;
+  explicit RmaStep(double length) : alpha(1.0 / length), keep(1.0 - alpha) {}
+  double operator()(double x) {
+    if (std::isnan(x)) return value;
+    value = std::isnan(value) ? x : x * alpha + value * keep;
+    return value;
+  }
+};
+
+// Maximum and minimum that return NaN when either side is NaN.
+inline double maxOrNaN(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return kNaN;
+  return b > a ? b : a;
+}
+inline double minOrNaN(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return kNaN;
+  return b < a ? b : a;
+}
+
+// True range of bar i given the previous close (NaN at bar 0 means "no previous bar").
+inline double trueRangeAt(double high, double low, double prevClose, bool first) {
+  double range = high - low;
+  if (first) return range;
+  return maxOrNaN(maxOrNaN(range, std::fabs(high - prevClose)), std::fabs(low - prevClose));
+}
+
+// A view of exactly n values: a longer input is cut, a shorter one is padded with NaN in storage.
+// Columns of one series always have equal lengths; this only guards mismatched callers.
+inline std::span<const double> alignTo(std::span<const double> in, std::size_t n,
+                                       std::vector<double>& storage) {
+  if (in.size() >= n) return in.first(n);
+  storage.assign(in.begin(), in.end());
+  storage.resize(n, kNaN);
+  return storage;
+}
+
+}  // namespace lodrin::price_detail

@@ -1,0 +1,102 @@
+#include "core/indicators/oscillators.h"
+
+#include <cmath>
+
+#include "core/indicators/detail/recurrences.h"
+#include "core/indicators/extremes.h"
+#include "core/indicators/moving_average.h"
+#include "core/indicators/volatility.h"
+#include "core/indicators/window_length.h"
+
+namespace lodrin {
+namespace {
+
+using price_detail::alignTo;
+
+// (high + low + close) / 3 per bar, as long as close.
+std::vector<double> typicalPrice(std::span<const double> high, std::span<const double> low,
+                                 std::span<const double> close) {
+  const std::size_t n = close.size();
+  std::vector<double> padH, padL;
+  high = alignTo(high, n, padH);
+  low = alignTo(low, n, padL);
+  std::vector<double> tp(n);
+  for (std::size_t i = 0; i < n; ++i) tp[i] = (high[i] + low[i] + close[i]) / 3.0;
+  return tp;
+}
+
+}  // namespace
+
+std::vector<double> rsi(std::span<const double> close, double n) {
+  std::vector<double> out(close.size());
+  price_detail::RmaStep avgGain(n), avgLoss(n);
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    double gain = 0.0, loss = 0.0;
+    if (i > 0) {
+      const double change = close[i] - close[i - 1];
+      gain = change > 0.0 ? change : 0.0;
+      loss = change < 0.0 ? -change : 0.0;
+    }
+    const double g = avgGain(gain);
+    const double l = avgLoss(loss);
+    out[i] = l > 0.0 ? 100.0 - 100.0 / (1.0 + g / l) : 100.0;
+  }
+  return out;
+}
+
+Macd macd(std::span<const double> close, double fast, double slow, double signal) {
+  const std::size_t n = close.size();
+  Macd m{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n)};
+  price_detail::EmaStep fastEma(atLeast(fast, 2.0)), slowEma(atLeast(slow, 3.0)),
+      signalEma(atLeast(signal, 2.0));
+  for (std::size_t i = 0; i < n; ++i) {
+    const double line = fastEma(close[i]) - slowEma(close[i]);
+    m.line[i] = line;
+    m.signal[i] = signalEma(line);
+    m.hist[i] = line - m.signal[i];
+  }
+  return m;
+}
+
+std::vector<double> cci(std::span<const double> high, std::span<const double> low,
+                        std::span<const double> close, double length) {
+  const std::vector<double> tp = typicalPrice(high, low, close);
+  const std::vector<double> mean = sma(tp, length);
+  std::vector<double> out = stdev(tp, length);  // turned into the index in place
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double dev = out[i];
+    out[i] = dev > 0.0 ? (tp[i] - mean[i]) / (0.015 * dev) : 0.0;
+  }
+  return out;
+}
+
+Stochastic stochastic(std::span<const double> high, std::span<const double> low,
+                      std::span<const double> close, double length) {
+  const std::size_t n = close.size();
+  std::vector<double> padH, padL;
+  const std::vector<double> ll = lowest(alignTo(low, n, padL), length);
+  std::vector<double> k = highest(alignTo(high, n, padH), length);  // becomes %K in place
+  for (std::size_t i = 0; i < n; ++i) {
+    const double range = k[i] - ll[i];
+    k[i] = range > 0.0 ? 100.0 * (close[i] - ll[i]) / range : 50.0;
+  }
+  std::vector<double> d = sma(k, 3.0);
+  return {std::move(k), std::move(d)};
+}
+
+WaveTrend waveTrend(std::span<const double> high, std::span<const double> low,
+                    std::span<const double> close) {
+  std::vector<double> wt1 = typicalPrice(high, low, close);  // ap, overwritten by wt1
+  price_detail::EmaStep esa(10.0), dev(10.0), wave(21.0);
+  for (double& value : wt1) {
+    const double ap = value;
+    const double e = esa(ap);
+    const double d = dev(std::fabs(ap - e));
+    const double ci = d > 0.0 ? (ap - e) / (0.015 * d) : 0.0;
+    value = wave(ci);
+  }
+  std::vector<double> wt2 = sma(wt1, 4.0);
+  return {std::move(wt1), std::move(wt2)};
+}
+
+}  // namespace lodrin

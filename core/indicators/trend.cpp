@@ -1,0 +1,139 @@
+#include "core/indicators/trend.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/indicators/detail/recurrences.h"
+#include "core/indicators/window_length.h"
+
+namespace lodrin {
+namespace {
+
+using price_detail::alignTo;
+using price_detail::RmaStep;
+
+// The ADX recurrence; the directional indicators are written only where an output is given.
+std::vector<double> adxLoop(std::span<const double> high, std::span<const double> low,
+                            std::span<const double> close, double n, std::vector<double>* plusOut,
+                            std::vector<double>* minusOut) {
+  const std::size_t size = close.size();
+  std::vector<double> padH, padL;
+  high = alignTo(high, size, padH);
+  low = alignTo(low, size, padL);
+  std::vector<double> out(size);
+  if (plusOut) plusOut->resize(size);
+  if (minusOut) minusOut->resize(size);
+  RmaStep plusDm(n), minusDm(n), range(n), smoothDx(n);
+  for (std::size_t i = 0; i < size; ++i) {
+    double plus = 0.0, minus = 0.0;
+    if (i > 0) {
+      const double up = high[i] - high[i - 1];
+      const double down = low[i - 1] - low[i];
+      plus = up > down && up > 0.0 ? up : 0.0;
+      minus = down > up && down > 0.0 ? down : 0.0;
+    }
+    const double sPlus = plusDm(plus);
+    const double sMinus = minusDm(minus);
+    const double sRange = range(price_detail::trueRangeAt(high[i], low[i],
+                                                          i > 0 ? close[i - 1] : 0.0, i == 0));
+    const double plusDi = sRange == 0.0 ? 0.0 : 100.0 * sPlus / sRange;
+    const double minusDi = sRange == 0.0 ? 0.0 : 100.0 * sMinus / sRange;
+    const double sum = plusDi + minusDi;
+    const double dx = sum == 0.0 ? 0.0 : 100.0 * std::fabs(plusDi - minusDi) / sum;
+    out[i] = smoothDx(dx);
+    if (plusOut) (*plusOut)[i] = plusDi;
+    if (minusOut) (*minusOut)[i] = minusDi;
+  }
+  return out;
+}
+
+// One pass over the close for up to four ema lengths at once (independent chains run in
+// parallel), adding 1 to `count` wherever an ema lies strictly below the close.
+template <std::size_t M>
+void countEmasBelow(std::span<const double> close, const double* lengths,
+                    std::vector<double>& count) {
+  double alpha[M], keep[M], value[M];
+  for (std::size_t s = 0; s < M; ++s) {
+    const price_detail::EmaStep step(atLeast(lengths[s], 2.0));
+    alpha[s] = step.alpha;
+    keep[s] = step.keep;
+    value[s] = price_detail::kNaN;
+  }
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    const double x = close[i];
+    double below = 0.0;
+    for (std::size_t s = 0; s < M; ++s) {
+      value[s] = std::isnan(value[s]) ? x : x * alpha[s] + value[s] * keep[s];
+      below += value[s] < x ? 1.0 : 0.0;
+    }
+    count[i] += below;
+  }
+}
+
+}  // namespace
+
+AdxDmi adxDmi(std::span<const double> high, std::span<const double> low,
+              std::span<const double> close, double n) {
+  AdxDmi r;
+  r.adx = adxLoop(high, low, close, n, &r.plusDi, &r.minusDi);
+  return r;
+}
+
+std::vector<double> adx(std::span<const double> high, std::span<const double> low,
+                        std::span<const double> close, double n) {
+  return adxLoop(high, low, close, n, nullptr, nullptr);
+}
+
+Supertrend supertrend(std::span<const double> high, std::span<const double> low,
+                      std::span<const double> close, double period, double multiplier) {
+  const std::size_t n = close.size();
+  std::vector<double> padH, padL;
+  high = alignTo(high, n, padH);
+  low = alignTo(low, n, padL);
+  Supertrend st{std::vector<double>(n), std::vector<std::int8_t>(n)};
+  const double m = multiplier > 0.0 ? multiplier : 3.0;
+  RmaStep atr(atLeast(period, 2.0));
+  double upper = price_detail::kNaN, lower = price_detail::kNaN;
+  std::int8_t dir = 1;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double range = atr(price_detail::trueRangeAt(high[i], low[i],
+                                                       i > 0 ? close[i - 1] : 0.0, i == 0));
+    const double mid = (high[i] + low[i]) / 2.0;
+    const double basicUpper = mid + m * range;
+    const double basicLower = mid - m * range;
+    if (i == 0) {
+      upper = basicUpper;
+      lower = basicLower;
+    } else {
+      // A NaN band would never compare again and stick forever; it restarts from the basic band.
+      const double prevClose = close[i - 1];
+      if (std::isnan(upper) || basicUpper < upper || prevClose > upper) upper = basicUpper;
+      if (std::isnan(lower) || basicLower > lower || prevClose < lower) lower = basicLower;
+      if (dir == 1 && close[i] < lower) dir = -1;
+      else if (dir == -1 && close[i] > upper) dir = 1;
+    }
+    st.dir[i] = dir;
+    st.line[i] = dir == 1 ? lower : upper;
+  }
+  return st;
+}
+
+std::vector<double> emaEnsembleShare(std::span<const double> close,
+                                     std::span<const double> lengths) {
+  std::vector<double> out(close.size(), 0.0);
+  if (lengths.empty()) return out;
+  for (std::size_t g = 0; g < lengths.size(); g += 4) {
+    const double* group = lengths.data() + g;
+    switch (std::min<std::size_t>(4, lengths.size() - g)) {
+      case 4: countEmasBelow<4>(close, group, out); break;
+      case 3: countEmasBelow<3>(close, group, out); break;
+      case 2: countEmasBelow<2>(close, group, out); break;
+      default: countEmasBelow<1>(close, group, out); break;
+    }
+  }
+  const double total = static_cast<double>(lengths.size());
+  for (double& c : out) c /= total;
+  return out;
+}
+
+}  // namespace lodrin
