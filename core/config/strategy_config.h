@@ -166,4 +166,170 @@ struct StrategyConfig {
   friend bool operator==(const StrategyConfig&, const StrategyConfig&) = default;
 };
 
+// Calls visit(name, memberPointer) once for every field of StrategyConfig, in the order of the
+// record, under its stored name. The member pointer is `std::string`, `bool`, `double` or (only
+// for the legacy feeBps) `std::optional<double>` of StrategyConfig. Serialisation, field-wise
+// comparison and reading loose records all walk this one list, so a new field is added here once.
+template <class Visit>
+constexpr void forEachField(Visit&& visit) {
+  // Identity and window
+  visit("name", &StrategyConfig::name);
+  visit("kind", &StrategyConfig::kind);
+  visit("timeframe", &StrategyConfig::timeframe);
+  visit("sampleWindow", &StrategyConfig::sampleWindow);
+  visit("sampleFrom", &StrategyConfig::sampleFrom);
+  visit("sampleTo", &StrategyConfig::sampleTo);
+  visit("haPreset", &StrategyConfig::haPreset);
+
+  // Direction
+  visit("allowLong", &StrategyConfig::allowLong);
+  visit("allowShort", &StrategyConfig::allowShort);
+  visit("shortNeedsDownSlope", &StrategyConfig::shortNeedsDownSlope);
+  visit("slopeLookback", &StrategyConfig::slopeLookback);
+
+  // Trend and gate filters
+  visit("useTrend", &StrategyConfig::useTrend);
+  visit("emaTrend", &StrategyConfig::emaTrend);
+  visit("useAdx", &StrategyConfig::useAdx);
+  visit("adxLen", &StrategyConfig::adxLen);
+  visit("adxMin", &StrategyConfig::adxMin);
+  visit("useHtfBias", &StrategyConfig::useHtfBias);
+  visit("htfTimeframe", &StrategyConfig::htfTimeframe);
+  visit("htfMode", &StrategyConfig::htfMode);
+  visit("htfEma", &StrategyConfig::htfEma);
+  visit("useFundingFilter", &StrategyConfig::useFundingFilter);
+  visit("fundingMax", &StrategyConfig::fundingMax);
+  visit("useRegime", &StrategyConfig::useRegime);
+  visit("regimeAdx", &StrategyConfig::regimeAdx);
+
+  // Signal families
+  visit("useEma", &StrategyConfig::useEma);
+  visit("emaFast", &StrategyConfig::emaFast);
+  visit("emaSlow", &StrategyConfig::emaSlow);
+  visit("emaCrossUp", &StrategyConfig::emaCrossUp);
+  visit("emaCrossDown", &StrategyConfig::emaCrossDown);
+  visit("useRsi", &StrategyConfig::useRsi);
+  visit("rsiLen", &StrategyConfig::rsiLen);
+  visit("rsiOversold", &StrategyConfig::rsiOversold);
+  visit("rsiOverbought", &StrategyConfig::rsiOverbought);
+  visit("useDonchian", &StrategyConfig::useDonchian);
+  visit("donchianLen", &StrategyConfig::donchianLen);
+  visit("useMacd", &StrategyConfig::useMacd);
+  visit("macdFast", &StrategyConfig::macdFast);
+  visit("macdSlow", &StrategyConfig::macdSlow);
+  visit("macdSignal", &StrategyConfig::macdSignal);
+  visit("useVwap", &StrategyConfig::useVwap);
+  visit("vwapLen", &StrategyConfig::vwapLen);
+  visit("useCvd", &StrategyConfig::useCvd);
+  visit("cvdEma", &StrategyConfig::cvdEma);
+  visit("useVp", &StrategyConfig::useVp);
+  visit("vpLookback", &StrategyConfig::vpLookback);
+  visit("vpValueArea", &StrategyConfig::vpValueArea);
+  visit("useFib", &StrategyConfig::useFib);
+  visit("fibSwing", &StrategyConfig::fibSwing);
+  visit("fibBuy", &StrategyConfig::fibBuy);
+  visit("fibSell", &StrategyConfig::fibSell);
+  visit("fibTol", &StrategyConfig::fibTol);
+  visit("fibEma", &StrategyConfig::fibEma);
+  visit("fibExt", &StrategyConfig::fibExt);
+  visit("fibWide", &StrategyConfig::fibWide);
+  visit("usePa", &StrategyConfig::usePa);
+  visit("paSwing", &StrategyConfig::paSwing);
+  visit("paTol", &StrategyConfig::paTol);
+  visit("paQm", &StrategyConfig::paQm);
+  visit("paFake", &StrategyConfig::paFake);
+  visit("paFlip", &StrategyConfig::paFlip);
+  visit("useBb", &StrategyConfig::useBb);
+  visit("bbLen", &StrategyConfig::bbLen);
+  visit("bbStd", &StrategyConfig::bbStd);
+  visit("useSt", &StrategyConfig::useSt);
+  visit("stPeriod", &StrategyConfig::stPeriod);
+  visit("stMult", &StrategyConfig::stMult);
+  visit("useCci", &StrategyConfig::useCci);
+  visit("cciLen", &StrategyConfig::cciLen);
+  visit("cciBuy", &StrategyConfig::cciBuy);
+  visit("cciSell", &StrategyConfig::cciSell);
+  visit("useStoch", &StrategyConfig::useStoch);
+  visit("stochLen", &StrategyConfig::stochLen);
+  visit("stochOs", &StrategyConfig::stochOs);
+  visit("stochOb", &StrategyConfig::stochOb);
+  visit("useWt", &StrategyConfig::useWt);
+  visit("usePriceEma", &StrategyConfig::usePriceEma);
+  visit("priceEmaLen", &StrategyConfig::priceEmaLen);
+  visit("emaExitPct", &StrategyConfig::emaExitPct);
+  visit("useEnsemble", &StrategyConfig::useEnsemble);
+  visit("ensEnter", &StrategyConfig::ensEnter);
+  visit("ensExit", &StrategyConfig::ensExit);
+  visit("usePullback", &StrategyConfig::usePullback);
+  visit("useAtrBreak", &StrategyConfig::useAtrBreak);
+  visit("atrBreakMult", &StrategyConfig::atrBreakMult);
+  visit("useObv", &StrategyConfig::useObv);
+  visit("useBos", &StrategyConfig::useBos);
+  visit("useChoch", &StrategyConfig::useChoch);
+  visit("useFvg", &StrategyConfig::useFvg);
+  visit("useBreaker", &StrategyConfig::useBreaker);
+  visit("useDiv", &StrategyConfig::useDiv);
+  visit("useSweep", &StrategyConfig::useSweep);
+  visit("sweepTol", &StrategyConfig::sweepTol);
+  visit("useRvol", &StrategyConfig::useRvol);
+  visit("rvolLen", &StrategyConfig::rvolLen);
+  visit("rvolMin", &StrategyConfig::rvolMin);
+
+  // Heikin-Ashi setup and entry
+  visit("useHa", &StrategyConfig::useHa);
+  visit("haEmaSignal", &StrategyConfig::haEmaSignal);
+  visit("haEmaEntry", &StrategyConfig::haEmaEntry);
+  visit("haNoWickOpen", &StrategyConfig::haNoWickOpen);
+  visit("haFullBody", &StrategyConfig::haFullBody);
+  visit("haCloseBeyond", &StrategyConfig::haCloseBeyond);
+  visit("haEntryMode", &StrategyConfig::haEntryMode);
+  visit("haWaitBars", &StrategyConfig::haWaitBars);
+  visit("haStopEma", &StrategyConfig::haStopEma);
+  visit("haBreakFirst", &StrategyConfig::haBreakFirst);
+
+  // Exits
+  visit("useAtr", &StrategyConfig::useAtr);
+  visit("atrLen", &StrategyConfig::atrLen);
+  visit("stopAtr", &StrategyConfig::stopAtr);
+  visit("tpAtr", &StrategyConfig::tpAtr);
+  visit("tpPct", &StrategyConfig::tpPct);
+  visit("trailAtr", &StrategyConfig::trailAtr);
+  visit("trailArmAtr", &StrategyConfig::trailArmAtr);
+  visit("timeStopBars", &StrategyConfig::timeStopBars);
+  visit("oppositeExit", &StrategyConfig::oppositeExit);
+  visit("useBe", &StrategyConfig::useBe);
+  visit("bePct", &StrategyConfig::bePct);
+  visit("usePartial", &StrategyConfig::usePartial);
+  visit("partialPct", &StrategyConfig::partialPct);
+  visit("partialAt", &StrategyConfig::partialAt);
+  visit("cooldownBars", &StrategyConfig::cooldownBars);
+
+  // Risk and sizing
+  visit("capital", &StrategyConfig::capital);
+  visit("riskPct", &StrategyConfig::riskPct);
+  visit("longRiskMult", &StrategyConfig::longRiskMult);
+  visit("shortRiskMult", &StrategyConfig::shortRiskMult);
+  visit("leverage", &StrategyConfig::leverage);
+  visit("sizeByLeverage", &StrategyConfig::sizeByLeverage);
+  visit("ddThrottle", &StrategyConfig::ddThrottle);
+  visit("ddRiskMult", &StrategyConfig::ddRiskMult);
+
+  // Costs
+  visit("feePct", &StrategyConfig::feePct);
+  visit("slipBps", &StrategyConfig::slipBps);
+  visit("feeBps", &StrategyConfig::feeBps);
+
+  // Locks and goals
+  visit("lockCapital", &StrategyConfig::lockCapital);
+  visit("lockLeverage", &StrategyConfig::lockLeverage);
+  visit("lockStop", &StrategyConfig::lockStop);
+  visit("lockTp", &StrategyConfig::lockTp);
+  visit("targetWinRate", &StrategyConfig::targetWinRate);
+  visit("targetWins", &StrategyConfig::targetWins);
+  visit("targetLosses", &StrategyConfig::targetLosses);
+}
+
+// Number of fields forEachField visits: the 137 fields plus the legacy feeBps.
+inline constexpr int kStrategyConfigFieldCount = 138;
+
 }  // namespace lodrin

@@ -1,0 +1,117 @@
+#include "core/data/gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace lodrin {
+
+bool isGzip(std::span<const std::uint8_t> bytes) {
+  return bytes.size() >= 2 && bytes[0] == 31 && bytes[1] == 139;
+}
+
+namespace {
+
+// zlib counts in 32-bit units; larger buffers are fed in slices.
+constexpr std::size_t kSlice = std::numeric_limits<uInt>::max() / 2;
+
+std::string zlibMessage(const z_stream& zs, int rc) {
+  if (zs.msg != nullptr) return zs.msg;
+  return "Fehlercode " + std::to_string(rc);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t> compressed) {
+  if (!isGzip(compressed)) throw std::runtime_error("Keine gzip-Daten (Kennung 31, 139 fehlt)");
+  std::vector<std::uint8_t> out;
+  // The trailer of the last member holds the size modulo 2^32: a good first guess.
+  if (compressed.size() >= 18) {
+    const auto* e = compressed.data() + compressed.size() - 4;
+    const std::size_t hint = e[0] | (e[1] << 8) | (e[2] << 16) | (static_cast<std::size_t>(e[3]) << 24);
+    out.reserve(std::max(hint, compressed.size()) + 1);
+  }
+
+  z_stream zs{};
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("gzip-Entpacker konnte nicht starten");
+  std::size_t inPos = 0;
+  std::size_t outLen = 0;
+  int rc = Z_OK;
+  for (;;) {
+    if (outLen == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 1 << 16));
+    if (zs.avail_in == 0 && inPos < compressed.size()) {
+      const std::size_t n = std::min(kSlice, compressed.size() - inPos);
+      zs.next_in = const_cast<Bytef*>(compressed.data() + inPos);
+      zs.avail_in = static_cast<uInt>(n);
+      inPos += n;
+    }
+    const std::size_t room = std::min(kSlice, out.size() - outLen);
+    zs.next_out = out.data() + outLen;
+    zs.avail_out = static_cast<uInt>(room);
+    rc = inflate(&zs, Z_NO_FLUSH);
+    outLen += room - zs.avail_out;
+    if (rc == Z_STREAM_END) {
+      const std::size_t rest = zs.avail_in + (compressed.size() - inPos);
+      if (rest == 0) break;
+      // Another member follows; anything else after a member is damage.
+      if (!isGzip(compressed.subspan(compressed.size() - rest))) {
+        inflateEnd(&zs);
+        throw std::runtime_error("Beschädigte gzip-Daten: unerwartete Bytes nach dem Datenstrom");
+      }
+      inflateReset(&zs);
+      continue;
+    }
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inPos == compressed.size()) {
+      inflateEnd(&zs);
+      throw std::runtime_error("gzip-Daten sind abgeschnitten (Datei unvollständig)");
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      const std::string msg = zlibMessage(zs, rc);
+      inflateEnd(&zs);
+      throw std::runtime_error("Beschädigte gzip-Daten: " + msg);
+    }
+  }
+  inflateEnd(&zs);
+  out.resize(outLen);
+  out.shrink_to_fit();
+  return out;
+}
+
+std::vector<std::uint8_t> gzipBytes(std::span<const std::uint8_t> raw, int level) {
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("gzip-Packer konnte nicht starten");
+  gz_header header{};
+  header.os = 3;  // Unix, whatever machine builds the file
+  deflateSetHeader(&zs, &header);
+  std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(raw.size())) + 64);
+  std::size_t inPos = 0;
+  std::size_t outLen = 0;
+  for (;;) {
+    if (zs.avail_in == 0 && inPos < raw.size()) {
+      const std::size_t n = std::min(kSlice, raw.size() - inPos);
+      zs.next_in = const_cast<Bytef*>(raw.data() + inPos);
+      zs.avail_in = static_cast<uInt>(n);
+      inPos += n;
+    }
+    if (outLen == out.size()) out.resize(out.size() * 2);
+    const std::size_t room = std::min(kSlice, out.size() - outLen);
+    zs.next_out = out.data() + outLen;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = deflate(&zs, inPos == raw.size() ? Z_FINISH : Z_NO_FLUSH);
+    outLen += room - zs.avail_out;
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) {
+      deflateEnd(&zs);
+      throw std::runtime_error("gzip-Packen fehlgeschlagen");
+    }
+  }
+  deflateEnd(&zs);
+  out.resize(outLen);
+  return out;
+}
+
+}  // namespace lodrin
