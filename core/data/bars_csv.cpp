@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lodrin {
@@ -31,6 +32,25 @@ void split(std::string_view line, std::vector<std::string_view>& fields) {
 }
 
 std::string quoted(std::string_view s) { return "„" + std::string(s) + "“"; }
+
+// Whole text as a finite double, else nothing.
+bool parseNumber(std::string_view f, double& v) {
+  if (f.empty()) return false;
+#if defined(__cpp_lib_to_chars)
+  const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+  if (r.ec != std::errc() || r.ptr != f.data() + f.size()) return false;
+#else
+  // Standard libraries without floating-point from_chars (Emscripten's): strtod in the "C" locale,
+  // the only locale this library ever runs in.
+  if (f.front() == '+' || f.front() == ' ' || f.size() > 2 && (f[1] == 'x' || f[1] == 'X' || f[2] == 'x' || f[2] == 'X'))
+    return false;
+  const std::string copy(f);
+  char* end = nullptr;
+  v = std::strtod(copy.c_str(), &end);
+  if (end != copy.c_str() + copy.size()) return false;
+#endif
+  return std::isfinite(v);
+}
 
 }  // namespace
 
@@ -72,8 +92,7 @@ TimedColumns parseTimedCsv(std::string_view text) {
     for (std::size_t c = 1; c < fields.size(); ++c) {
       const auto f = fields[c];
       double v = 0;
-      const auto r = std::from_chars(f.data(), f.data() + f.size(), v);
-      if (f.empty() || r.ec != std::errc() || r.ptr != f.data() + f.size() || !std::isfinite(v))
+      if (!parseNumber(f, v))
         fail(lineNo, "Spalte " + out.header[c] + ": " + quoted(f) + " ist keine gültige Zahl");
       out.values[c - 1].push_back(v);
     }

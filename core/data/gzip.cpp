@@ -1,7 +1,5 @@
 #include "core/data/gzip.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -12,6 +10,30 @@ namespace lodrin {
 bool isGzip(std::span<const std::uint8_t> bytes) {
   return bytes.size() >= 2 && bytes[0] == 31 && bytes[1] == 139;
 }
+
+}  // namespace lodrin
+
+#if !__has_include(<zlib.h>)
+
+// The WebAssembly build has no zlib: there the browser's decompression stream unpacks the files
+// before they reach the library, so these are never called on a working path.
+namespace lodrin {
+
+std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t>) {
+  throw std::runtime_error("gzip-Entpacken ist in diesem Build nicht verfügbar");
+}
+
+std::vector<std::uint8_t> gzipBytes(std::span<const std::uint8_t>, int) {
+  throw std::runtime_error("gzip-Packen ist in diesem Build nicht verfügbar");
+}
+
+}  // namespace lodrin
+
+#else
+
+#include <zlib.h>
+
+namespace lodrin {
 
 namespace {
 
@@ -115,3 +137,5 @@ std::vector<std::uint8_t> gzipBytes(std::span<const std::uint8_t> raw, int level
 }
 
 }  // namespace lodrin
+
+#endif

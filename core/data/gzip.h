@@ -8,6 +8,8 @@ namespace lodrin {
 // True when the bytes start with the gzip magic 31, 139.
 bool isGzip(std::span<const std::uint8_t> bytes);
 
+// Both need zlib; a build without it (WebAssembly, where the browser unpacks) throws instead.
+
 // Decompresses gzip data (one member or several concatenated ones). Throws std::runtime_error with
 // a German message for corrupt or truncated data.
 std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t> compressed);

@@ -132,6 +132,21 @@ TEST(ResampleBars, FundingIsTheLastNonZeroRate) {
   }
 }
 
+TEST(ResampleBars, FiveMinutesToHoursKeepFunding) {
+  const std::int64_t day = 1704067200;
+  Series m5 = rampBars(day, 300, 36);  // 00:00 … 02:55
+  m5[0].f = 0.0001;    // funding at 00:00 stays on the 00:00 hour
+  m5[14].f = 0.0002;   // a second rate later in the 01:00 hour: the last non-zero one wins
+  m5[15].f = 0.0;
+  m5[13].f = -0.0004;
+  const Series h1 = resampleBars(m5, 3600);
+  ASSERT_EQ(h1.size(), 3u);
+  EXPECT_EQ(h1[0].f, 0.0001);
+  EXPECT_EQ(h1[1].f, 0.0002);
+  EXPECT_EQ(h1[2].f, 0.0);
+  EXPECT_EQ(h1[1].t, day + 3600);
+}
+
 TEST(ResampleBars, WeeksStartOnThursday) {
   const std::int64_t monday = 1704067200;  // 2024-01-01
   Series d1 = rampBars(monday, 86400, 14);  // Mon 1 Jan … Sun 14 Jan
