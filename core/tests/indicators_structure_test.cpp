@@ -8,6 +8,7 @@
 #include "core/indicators/fibonacci.h"
 #include "core/indicators/liquidity_sweep.h"
 #include "core/indicators/market_structure.h"
+#include "core/indicators/pivots.h"
 #include "core/indicators/price_action.h"
 #include "core/indicators/swings.h"
 
@@ -109,6 +110,45 @@ TEST(Swings, EqualNeighboursAndStrength) {
     expectSeries(m.swingLow, wantLow);
   }
   EXPECT_TRUE(swings({}, {}, 5).swingHigh.empty());
+}
+
+// The pivot definition, bar by bar: strictly beyond (or, with ties, at least at) each of the s
+// bars before, at least at each of the s bars after.
+std::uint8_t naivePivot(const Bars& b, std::size_t p, std::size_t s, bool strictBefore) {
+  if (p < s || p + s >= b.h.size()) return 0;
+  bool high = true, low = true;
+  for (std::size_t k = 1; k <= s; ++k) {
+    high = high && (strictBefore ? b.h[p] > b.h[p - k] : b.h[p] >= b.h[p - k]) && b.h[p] >= b.h[p + k];
+    low = low && (strictBefore ? b.l[p] < b.l[p - k] : b.l[p] <= b.l[p - k]) && b.l[p] <= b.l[p + k];
+  }
+  return static_cast<std::uint8_t>((high ? detail::kSwingHigh : 0) | (low ? detail::kSwingLow : 0));
+}
+
+TEST(Pivots, BlockTestsMatchTheDefinition) {
+  // Prices rounded to whole numbers make ties common; some series carry NaN bars.
+  for (std::size_t n : {0, 1, 7, 255, 300, 1000}) {
+    for (bool withNaN : {false, true}) {
+      Bars b = randomBars(n);
+      for (auto* col : {&b.h, &b.l})
+        for (double& v : *col) v = std::round(v);
+      if (withNaN)
+        for (std::size_t i = 3; i < n; i += 97) b.h[i] = b.l[i] = kNaN;
+      for (std::size_t s : {1, 2, 3, 5, 8, 31, 32, 33, 40}) {
+        const auto strict = detail::pivotFlags(b.h, b.l, s);
+        const auto ties = detail::extremeFlags(b.h, b.l, s);
+        ASSERT_EQ(strict.size(), n);
+        std::size_t found = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+          ASSERT_EQ(strict[p], naivePivot(b, p, s, true)) << "n " << n << " s " << s << " p " << p;
+          ASSERT_EQ(ties[p], naivePivot(b, p, s, false)) << "n " << n << " s " << s << " p " << p;
+          found += strict[p] != 0;
+        }
+        if (n >= 1000 && s <= 8) {
+          EXPECT_GT(found, 0u);
+        }
+      }
+    }
+  }
 }
 
 // --- Fibonacci ---
@@ -522,6 +562,50 @@ TEST(LiquiditySweep, NothingOnTheFirstSixBars) {
   EXPECT_NE(events(s.long_), "");
   EXPECT_NE(events(s.short_), "");
   EXPECT_TRUE(liquiditySweep({}, {}, {}).long_.empty());
+}
+
+// --- shape ---
+
+TEST(StructureShape, OutputsFollowThePriceInputWhateverTheOtherColumns) {
+  const double n = kNaN;
+  struct Row { std::vector<double> o, h, l, c; const char* why; };
+  const std::vector<Row> rows = {
+      {{}, {}, {}, {}, "empty"},
+      {{1}, {2}, {0}, {1}, "one bar"},
+      {{n, n, n}, {n, n, n}, {n, n, n}, {n, n, n}, "only NaN"},
+      {{1}, {2, 3}, {0}, {1, 2, 3, 4, 5}, "columns shorter than the close"},
+  };
+  for (const auto& r : rows) {
+    const std::size_t len = r.c.size();
+    const auto pa = priceAction(r.o, r.h, r.l, r.c, 2, 0.4);
+    EXPECT_EQ(pa.qml.size(), len) << r.why;
+    EXPECT_EQ(pa.compress.size(), len) << r.why;
+    EXPECT_EQ(pa.tag.size(), len) << r.why;
+    const auto ms = marketStructure(r.o, r.h, r.l, r.c, r.c, {}, 2);
+    EXPECT_EQ(ms.bos.size(), len) << r.why;
+    EXPECT_EQ(ms.divS.size(), len) << r.why;
+    const auto sw = liquiditySweep(r.h, r.l, r.c, 0.15);
+    EXPECT_EQ(sw.long_.size(), len) << r.why;
+    EXPECT_EQ(swings(r.h, r.l, 2).swingLow.size(), r.h.size()) << r.why;
+  }
+}
+
+TEST(StructureShape, NaNBarsNeverMakePivotsOrSignals) {
+  Bars b = randomBars(300);
+  for (std::size_t i = 100; i < 110; ++i) b.h[i] = b.l[i] = b.c[i] = kNaN;
+  const auto s = swings(b.h, b.l, 3);
+  const auto pa = priceAction(b.o, b.h, b.l, b.c, 3, 0.4);
+  const auto ms = marketStructure(b.o, b.h, b.l, b.c, {}, {}, 3);
+  for (std::size_t i = 100; i < 110; ++i) {
+    EXPECT_EQ(pa.longSig[i] + pa.shortSig[i], 0) << i;
+    EXPECT_EQ(ms.bos[i] + ms.choch[i] + ms.fvgL[i] + ms.fvgS[i], 0) << i;
+  }
+  // Pivots 97 to 112 have a NaN within 3 bars, so their confirmation bars 100 to 115 change
+  // nothing.
+  for (std::size_t i = 100; i <= 115; ++i) {
+    EXPECT_TRUE(same(s.swingHigh[i], s.swingHigh[99])) << i;
+    EXPECT_TRUE(same(s.swingLow[i], s.swingLow[99])) << i;
+  }
 }
 
 }  // namespace
