@@ -3,6 +3,7 @@ import { Copy } from 'lucide-react';
 import { Button } from '../../controls/Button';
 import { coreRules, useDesk } from '../../store';
 import { buildBotPrompt } from './botPrompt';
+import { usePanelFacts } from './panelFacts';
 
 export const COPIED_FLAG_MS = 1800;
 const TEXTAREA_ID = 'lodrin-bot-prompt';
@@ -25,6 +26,7 @@ async function copyText(text: string): Promise<void> {
 /** The foot of the setup panel: the execution brief for the bot, shown and copied on request. */
 export function BotPromptSection() {
   const cfg = useDesk((s) => s.cfg);
+  const { normalized } = usePanelFacts();
   const result = useDesk((s) => s.result);
   const [open, setOpen] = useState(false);
   const [copied, setCopied] = useState(false);
@@ -33,8 +35,8 @@ export function BotPromptSection() {
   const text = useMemo(() => {
     const rules = coreRules();
     const label = rules.tables().timeframes.find((t) => t.id === cfg.timeframe)?.label ?? cfg.timeframe;
-    return buildBotPrompt(rules.normalizeConfig(cfg), result, label);
-  }, [cfg, result]);
+    return buildBotPrompt(normalized ?? rules.normalizeConfig(cfg), result, label);
+  }, [cfg, normalized, result]);
 
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);

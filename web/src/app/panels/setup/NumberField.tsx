@@ -3,8 +3,8 @@ import { Lock, LockOpen } from 'lucide-react';
 import { cn } from '../../controls/cn';
 import { Input } from '../../controls/Input';
 import { deskStore, useDesk } from '../../store';
-import { boundsNote, fieldText, readTyped, shownValue } from './fieldInput';
-import { useFieldHint } from './fieldHints';
+import { boundsNote, effectiveNote, fieldText, readTyped, shownValue } from './fieldInput';
+import { useFieldHint, usePanelFacts } from './panelFacts';
 import { hintFrameClass, hintLine, hintTone } from './hintStyle';
 import type { FieldSpec } from './setupTables';
 
@@ -44,7 +44,11 @@ export function NumberField({ field, label = field.label, negative = false, clas
     if (lock) deskStore().getState().setCfg({ [lock]: !locked });
   };
 
-  const bounds = locked ? null : boundsNote(typeof stored === 'number' ? stored : 0, field);
+  // An empty field the engine fills with its default says so; any other value outside the usual
+  // range is flagged, never changed.
+  const effective = usePanelFacts().normalized?.[key];
+  const filled = locked ? null : effectiveNote(stored, effective, negative);
+  const bounds = locked || filled ? null : boundsNote(typeof stored === 'number' ? stored : 0, field);
   const lockText = locked ? 'Schloss öffnen' : 'Schloss schließen';
   const inputId = `setup-field-${key}`;
 
@@ -53,7 +57,7 @@ export function NumberField({ field, label = field.label, negative = false, clas
       data-slot="number-field"
       data-key={key}
       className={cn(
-        'grid content-start gap-1.5 rounded-sm border border-transparent p-1.5',
+        'grid min-w-0 grid-cols-1 content-start gap-1.5 rounded-sm border border-transparent p-1.5',
         locked && 'border-border/80 bg-surface-2/40',
         hint && hintFrameClass(hint),
         className,
@@ -102,6 +106,11 @@ export function NumberField({ field, label = field.label, negative = false, clas
       {hint && (
         <p data-slot="hint-line" className={cn('text-[10px] leading-tight', hintTone(hint) === 'gain' ? 'text-gain' : 'text-loss')}>
           {hintLine(hint)}
+        </p>
+      )}
+      {filled && (
+        <p data-slot="effective-line" className="text-[10px] leading-tight text-subtle">
+          {filled}
         </p>
       )}
       {bounds && (

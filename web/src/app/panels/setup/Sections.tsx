@@ -2,6 +2,7 @@ import type { ReactNode } from 'react';
 import { cn } from '../../controls/cn';
 import { coreRules, deskStore, useDesk } from '../../store';
 import { AddMenu } from './AddMenu';
+import { legendShown, suggestions } from './hintStyle';
 import { IndicatorBlocks } from './IndicatorBlocks';
 import { marginLine, type MarginPart } from './marginLine';
 import { NumberField } from './NumberField';
@@ -18,8 +19,8 @@ export function Note({ children, className }: { children: ReactNode; className?:
 
 /** Shown when some tuning hint matters: how to read the colours. */
 function HintLegend() {
-  const any = useDesk((s) => Object.values(s.tuneHints).some((h) => h && h.impact !== 'low'));
-  if (!any) return null;
+  const shown = useDesk((s) => legendShown(s.tuneHints));
+  if (!shown) return null;
   return (
     <p data-slot="hint-legend" className="text-xs text-muted">
       <span className="font-medium text-gain">Grün ↑</span> Wert erhöhen · <span className="font-medium text-loss">Rot ↓</span> Wert senken ·
@@ -32,10 +33,7 @@ function HintLegend() {
 function SuggestionBox() {
   const tuneHints = useDesk((s) => s.tuneHints);
   const cfg = useDesk((s) => s.cfg);
-  const entries = [...INDICATORS, ...RULES].flatMap((e) => {
-    const hint = tuneHints[e.key];
-    return hint && hint.dir === 'on' && hint.impact !== 'low' && cfg[e.key] !== true ? [{ ...e, note: hint.note }] : [];
-  });
+  const entries = suggestions([...INDICATORS, ...RULES], tuneHints, cfg);
   if (entries.length === 0) return null;
   return (
     <div data-slot="suggestion-box" className="grid gap-2 rounded-sm border border-gain/40 bg-gain/10 p-2">

@@ -6,7 +6,7 @@ import { SampleWindowSelect } from '../../controls/SampleWindowSelect';
 import { coreRules, deskStore, useDesk } from '../../store';
 import { BotPromptSection } from './BotPromptSection';
 import { ChipRow } from './ChipRow';
-import { SmallAccountHintsProvider } from './fieldHints';
+import { PanelFactsProvider } from './panelFacts';
 import { IndicatorsSection, Note, RiskSection, RulesSection, SectionHeading } from './Sections';
 import { SelectField } from './SelectField';
 import { TIMEFRAME_OPTIONS } from './setupTables';
@@ -25,11 +25,14 @@ export function SetupPanel() {
   const hasResult = useDesk((s) => s.result !== null);
   const timeframe = cfg.timeframe;
   // Before the first run, number fields fall back to the hints that follow from the configuration alone.
-  const smallAccount = useMemo(() => (hasResult ? {} : coreRules().smallAccountHints(cfg)), [cfg, hasResult]);
+  const facts = useMemo(
+    () => ({ normalized: coreRules().normalizeConfig(cfg), smallAccount: hasResult ? {} : coreRules().smallAccountHints(cfg) }),
+    [cfg, hasResult],
+  );
   const store = () => deskStore().getState();
 
   return (
-    <SmallAccountHintsProvider hints={smallAccount}>
+    <PanelFactsProvider facts={facts}>
       <div data-slot="setup-panel" className="grid gap-5 p-3">
         <ChipRow />
 
@@ -79,6 +82,6 @@ export function SetupPanel() {
         <RiskSection />
         <BotPromptSection />
       </div>
-    </SmallAccountHintsProvider>
+    </PanelFactsProvider>
   );
 }

@@ -1,6 +1,6 @@
 import { cn } from '../../controls/cn';
 import { deskStore, useDesk } from '../../store';
-import { useTuneHint } from './fieldHints';
+import { useTuneHint } from './panelFacts';
 import { hintFrameClass, hintLine, hintTone } from './hintStyle';
 import type { BoolKey } from './setupTables';
 
@@ -15,7 +15,7 @@ export function Switch({ label, field, className }: SwitchProps) {
   const on = useDesk((s) => s.cfg[field] === true);
   const hint = useTuneHint(field);
   return (
-    <div className={cn('grid content-start gap-1', className)}>
+    <div className={cn('grid min-w-0 grid-cols-1 content-start gap-1', className)}>
       <button
         type="button"
         role="switch"
@@ -29,7 +29,7 @@ export function Switch({ label, field, className }: SwitchProps) {
           hint ? cn(hintFrameClass(hint), 'text-fg') : on ? 'border-accent/40 bg-surface-2 text-fg' : 'border-border text-muted hover:text-fg',
         )}
       >
-        <span className="min-w-0 truncate font-medium">{label}</span>
+        <span className="min-w-0 leading-tight font-medium">{label}</span>
         <span aria-hidden className={cn('size-2 shrink-0 rounded-full', on ? 'bg-gain' : 'bg-subtle')} />
       </button>
       {hint && (

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { boundsNote, fieldText, readTyped, shownValue } from './fieldInput';
+import { boundsNote, effectiveNote, fieldText, readTyped, shownValue } from './fieldInput';
 
 describe('readTyped', () => {
   const rows: { raw: string; negative?: boolean; text: string; store: number | null }[] = [
@@ -59,5 +59,21 @@ describe('boundsNote', () => {
   ];
   it.each(rows)('$value in $bounds', ({ value, bounds, note }) => {
     expect(boundsNote(value, bounds)).toBe(note);
+  });
+});
+
+describe('effectiveNote', () => {
+  const rows: { stored: unknown; effective: unknown; negative?: boolean; note: string | null }[] = [
+    { stored: 0, effective: 1, note: 'Leer: rechnet mit 1' },
+    { stored: 0, effective: 0.5, note: 'Leer: rechnet mit 0,5' },
+    { stored: 0, effective: 0.75, negative: true, note: 'Leer: rechnet mit -0,75' },
+    { stored: undefined, effective: 20, note: 'Leer: rechnet mit 20' },
+    { stored: 0, effective: 0, note: null },
+    { stored: 0, effective: undefined, note: null },
+    { stored: 3, effective: 3, note: null },
+    { stored: -100, effective: -100, note: null },
+  ];
+  it.each(rows)('$stored read as $effective', ({ stored, effective, negative, note }) => {
+    expect(effectiveNote(stored, effective, negative)).toBe(note);
   });
 });

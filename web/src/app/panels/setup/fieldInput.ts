@@ -46,3 +46,13 @@ export function boundsNote(value: number, bounds: Bounds): string | null {
   if (min !== undefined) return `Üblich: ab ${de.format(min)}`;
   return `Üblich: bis ${de.format(max!)}`;
 }
+
+/**
+ * "Leer: rechnet mit 1" for an empty field (stored 0 or not a number) whose value the
+ * engine replaces by a default when it reads the configuration; null otherwise.
+ */
+export function effectiveNote(stored: unknown, effective: unknown, negative = false): string | null {
+  if (shownValue(stored) !== 0) return null;
+  if (typeof effective !== 'number' || !Number.isFinite(effective) || effective === 0) return null;
+  return `Leer: rechnet mit ${formatInputNumber(shownValue(effective, negative))}`;
+}

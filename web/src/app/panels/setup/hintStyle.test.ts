@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { TuneHint } from '../../../engine/types';
-import { hintFrameClass, hintLine, shownHint } from './hintStyle';
+import type { StrategyConfig, TuneHint } from '../../../engine/types';
+import { hintFrameClass, hintLine, legendShown, shownHint, suggestions } from './hintStyle';
+import { INDICATORS, RULES } from './setupTables';
 
 const hint = (dir: TuneHint['dir'], impact: TuneHint['impact'], note = 'Test'): TuneHint => ({ dir, impact, note });
 
@@ -22,5 +23,30 @@ describe('hint style', () => {
   it.each(rows)('$h.dir / $h.impact', ({ h, frame, line }) => {
     expect(hintFrameClass(h)).toBe(frame);
     expect(hintLine(h)).toBe(line);
+  });
+});
+
+describe('legend and suggestions', () => {
+  it('the legend needs a hint that is not of low impact', () => {
+    expect(legendShown({})).toBe(false);
+    expect(legendShown({ tpPct: hint('up', 'low'), useRsi: hint('on', 'low') })).toBe(false);
+    expect(legendShown({ tpPct: hint('up', 'low'), emaFast: hint('down', 'mid') })).toBe(true);
+  });
+
+  it('suggests switched-off entries with an "on" hint that matters, indicators first, rules after', () => {
+    const cfg = { useRsi: false, useMacd: true, useBe: false, usePartial: false, useVwap: false, useObv: false } as StrategyConfig;
+    const hints = {
+      useBe: hint('on', 'high', 'BE · +3%'),
+      useRsi: hint('on', 'mid', 'RSI · +2%'),
+      useMacd: hint('on', 'high', 'schon an'),
+      useVwap: hint('on', 'low', 'zu klein'),
+      useObv: hint('off', 'high', 'aus'),
+      usePartial: hint('on', 'mid', ''),
+    };
+    expect(suggestions([...INDICATORS, ...RULES], hints, cfg).map((e) => [e.title, e.note])).toEqual([
+      ['RSI', 'RSI · +2%'],
+      ['Break-even', 'BE · +3%'],
+      ['Teilgewinn', ''],
+    ]);
   });
 });

@@ -1,4 +1,5 @@
-import type { TuneHint } from '../../../engine/types';
+import type { StrategyConfig, TuneHint, TuneHintMap } from '../../../engine/types';
+import type { ListEntry } from './setupTables';
 
 // How a tuning hint looks on a field or switch: a frame and background in the hint's colour
 // whose strength follows the impact, and a line under the control. Low-impact hints stay unseen.
@@ -36,4 +37,17 @@ const PREFIX: Record<string, string> = { up: '↑ ', down: '↓ ', on: 'an · ',
 /** The line under the control: the direction's prefix and the note. */
 export function hintLine(hint: TuneHint): string {
   return `${PREFIX[hint.dir] ?? ''}${hint.note}`;
+}
+
+/** Whether the colour legend is needed: some hint of any key matters. */
+export function legendShown(hints: TuneHintMap): boolean {
+  return Object.values(hints).some((h) => h !== undefined && shownHint(h) !== null);
+}
+
+/** Entries that are off but whose hint says switching them on would help, in list order. */
+export function suggestions(entries: readonly ListEntry[], hints: TuneHintMap, cfg: StrategyConfig): (ListEntry & { note: string })[] {
+  return entries.flatMap((e) => {
+    const hint = shownHint(hints[e.key]);
+    return hint && hint.dir === 'on' && cfg[e.key] !== true ? [{ ...e, note: hint.note }] : [];
+  });
 }
