@@ -27,9 +27,10 @@ for signal in INT TERM; do
     curl -sS -o "$work/got" "http://127.0.0.1:$port/$path"
     cmp -s "$work/got" "$source" || fail "verschieden: $name"
   done < "$manifest"
-  # One byte range of the last file in the tree.
-  last_source=$(tail -n 1 "$manifest" | cut -f2)
-  last_name=$(tail -n 1 "$manifest" | cut -f1)
+  # One byte range of the last file in the tree that is not a start page (those are redirected).
+  last_entry=$(grep -v $'index\.html\t' "$manifest" | tail -n 1)
+  last_source=$(cut -f2 <<< "$last_entry")
+  last_name=$(cut -f1 <<< "$last_entry")
   size=$(stat -c %s "$last_source")
   if [ "$size" -gt 10 ]; then
     header=$(curl -sS -D - -o "$work/part" -r 3-9 "http://127.0.0.1:$port/${last_name#dist/}" | tr -d '\r')
