@@ -1,9 +1,9 @@
 #pragma once
 // Building blocks shared by the price indicators. Every fused indicator loop steps the same
 // recurrences as the standalone functions, so a fused result is bit-identical to the composed one.
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -52,11 +52,17 @@ struct SmaStep {
 };
 
 // `yes` when the condition holds, else `no`, through bit masks: the same doubles as the ternary,
-// without a branch on data whose direction is a coin toss (price moves).
+// without a branch on data whose direction is a coin toss (price moves). memcpy rather than
+// std::bit_cast, which the WebAssembly toolchain's library lacks; both compile to register moves.
 inline double pick(bool condition, double yes, double no) {
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
-  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(yes) & mask) |
-                               (std::bit_cast<std::uint64_t>(no) & ~mask));
+  std::uint64_t y, n;
+  std::memcpy(&y, &yes, sizeof y);
+  std::memcpy(&n, &no, sizeof n);
+  const std::uint64_t bits = (y & mask) | (n & ~mask);
+  double out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
 }
 
 // Maximum and minimum that return NaN when either side is NaN. The comparison is computed first
