@@ -93,6 +93,24 @@ TEST(EngineDataset, HeikinAshiTouchFirstTrades) {
                        });
 }
 
+TEST(EngineDataset, DailyEmaBiasFirstTrades) {
+  // The base configuration under a daily EMA-50 bias (warm-up 6 × 58 + 5 = 353 bars): the early
+  // 2020 long is gone, the shorts under a bearish daily close remain.
+  StrategyConfig c = baseConfig();
+  c.useHtfBias = true;
+  c.htfTimeframe = "1d";
+  c.htfMode = "ema";
+  c.htfEma = 50;
+  const auto r = runBacktest(bars4h(), c);
+  expectFirstTrades(r, {
+                           {"1583640000-short-0", 8755.1244, 6464.44638, 758.6626635257927, 94, "signal_exit"},
+                           {"1585497600-short-1", 6123.88755, 6583.395289471578, -108.89833378716537, 7, "stop"},
+                           {"1585771200-short-2", 6195.58038, 6640.539899079164, -107.8408176310871, 1, "stop"},
+                           {"1586764800-short-3", 6694.23051, 7078.192201205284, -107.10169054206392, 18, "stop"},
+                           {"1587484800-short-4", 6828.11712, 7152.1379793015185, -106.36222384300163, 6, "stop"},
+                       });
+}
+
 TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
   StrategyConfig cfg = baseConfig();
   cfg.useMacd = true;
