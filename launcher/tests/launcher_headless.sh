@@ -27,17 +27,15 @@ for signal in INT TERM; do
     curl -sS -o "$work/got" "http://127.0.0.1:$port/$path"
     cmp -s "$work/got" "$source" || fail "verschieden: $name"
   done < "$manifest"
-  # One byte range of the last file in the tree that is not a start page (those are redirected).
-  last_entry=$(grep -v $'index\.html\t' "$manifest" | tail -n 1)
-  last_source=$(cut -f2 <<< "$last_entry")
-  last_name=$(cut -f1 <<< "$last_entry")
-  size=$(stat -c %s "$last_source")
-  if [ "$size" -gt 10 ]; then
-    header=$(curl -sS -D - -o "$work/part" -r 3-9 "http://127.0.0.1:$port/${last_name#dist/}" | tr -d '\r')
-    grep -q "^HTTP/1.1 206 " <<< "$header" || fail "kein 206: $header"
-    grep -qi "^content-range: bytes 3-9/$size$" <<< "$header" || fail "Content-Range: $header"
-    cmp -s "$work/part" <(head -c 10 "$last_source" | tail -c 7) || fail "Teilbereich weicht ab"
-  fi
+  # One byte range of a candle file (or, without one, of any file but a start page).
+  ranged=$(grep -m1 $'\.gz\t' "$manifest" || grep -v -m1 $'index\.html\t' "$manifest")
+  ranged_name=$(cut -f1 <<< "$ranged")
+  ranged_source=$(cut -f2 <<< "$ranged")
+  size=$(stat -c %s "$ranged_source")
+  header=$(curl -sS -D - -o "$work/part" -r 3-9 "http://127.0.0.1:$port/${ranged_name#dist/}" | tr -d '\r')
+  grep -q "^HTTP/1.1 206 " <<< "$header" || fail "kein 206: $header"
+  grep -qi "^content-range: bytes 3-9/$size$" <<< "$header" || fail "Content-Range: $header"
+  cmp -s "$work/part" <(head -c 10 "$ranged_source" | tail -c 7) || fail "Teilbereich weicht ab"
 
   kill "-$signal" "$pid"
   set +e

@@ -2,9 +2,9 @@
 // Building blocks shared by the price indicators. Every fused indicator loop steps the same
 // recurrences as the standalone functions, so a fused result is bit-identical to the composed one.
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cstddef>
 #include <limits>
 #include <span>
 #include <vector>
@@ -52,8 +52,8 @@ struct SmaStep {
 };
 
 // `yes` when the condition holds, else `no`, through bit masks: the same doubles as the ternary,
-// without a branch on data whose direction is a coin toss (price moves).
-// (memcpy rather than std::bit_cast: Emscripten 3.1.6's libc++ has no bit_cast; both compile to a move.)
+// without a branch on data whose direction is a coin toss (price moves). memcpy rather than
+// std::bit_cast, which the WebAssembly toolchain's library lacks; both compile to register moves.
 inline double pick(bool condition, double yes, double no) {
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
   std::uint64_t y, n;
