@@ -123,13 +123,25 @@ void BM_volumeProfileAtSession(benchmark::State& s) {
 void BM_swings(benchmark::State& s) {
   run(s, [](const MinuteBars& b) { return lodrin::swings(b.h, b.l, 5); });
 }
-void BM_fibPositionLevelStrength(benchmark::State& s) {
+void BM_fibPosition(benchmark::State& s) {
   run(s, [](const MinuteBars& b) {
     double sum = 0;
-    for (std::size_t i = 0; i < kBars; ++i) {
-      const double d = lodrin::fibPosition(b.c[i], b.l[i] - 50, b.h[i] + 50);
-      sum += lodrin::nearestFibLevel(d * 100) + lodrin::fibStrength(d, "long").size();
-    }
+    for (std::size_t i = 0; i < kBars; ++i) sum += lodrin::fibPosition(b.c[i], b.l[i] - 50, b.h[i] + 50);
+    return sum;
+  });
+}
+void BM_nearestFibLevel(benchmark::State& s) {
+  run(s, [](const MinuteBars& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < kBars; ++i) sum += lodrin::nearestFibLevel(b.c[i] - 39900);
+    return sum;
+  });
+}
+void BM_fibStrength(benchmark::State& s) {
+  run(s, [](const MinuteBars& b) {
+    std::size_t sum = 0;
+    for (std::size_t i = 0; i < kBars; ++i)
+      sum += lodrin::fibStrength((b.c[i] - b.l[i]) / 20, i & 1 ? "long" : "short").size();
     return sum;
   });
 }
@@ -166,7 +178,9 @@ BENCHMARK(BM_volumeProfileSeriesSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_volumeProfileSeriesLookback96)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_volumeProfileAtSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_swings)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_fibPositionLevelStrength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fibPosition)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_nearestFibLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fibStrength)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_paTagLabel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_priceAction)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_marketStructure)->Unit(benchmark::kMillisecond);

@@ -38,8 +38,10 @@ class WindowsHost final : public LauncherHost {
       return std::string();
     }
     std::wstring value(needed, L'\0');
+    SetLastError(ERROR_SUCCESS);
     const DWORD written = GetEnvironmentVariableW(wideName.c_str(), value.data(), needed);
-    if (written == 0 || written >= needed) return std::nullopt;
+    // A variable set to the empty string reads as 0 characters without an error.
+    if (written >= needed || (written == 0 && GetLastError() != ERROR_SUCCESS)) return std::nullopt;
     value.resize(written);
     return narrow(value);
   }

@@ -14,11 +14,18 @@ constexpr std::size_t kMaxFast = 32;                  // widest s of the sliding
 constexpr std::size_t kSpan = kBlock + 2 * kMaxFast;  // a block and its neighbours
 constexpr std::size_t kBuf = kSpan + kMaxFast;        // room for reads up to kMaxFast ahead
 
+// Extremes that keep a NaN from either side, so a window holding a NaN compares false.
 struct Max {
-  static double pick(double a, double b) { return a < b ? b : a; }
+  static double pick(double a, double b) {
+    const double m = a < b ? b : a;
+    return b != b ? b : m;
+  }
 };
 struct Min {
-  static double pick(double a, double b) { return b < a ? b : a; }
+  static double pick(double a, double b) {
+    const double m = b < a ? b : a;
+    return b != b ? b : m;
+  }
 };
 
 // out[t] = the extreme of in[t] and in[t + w] for every t < kSpan.
@@ -46,7 +53,7 @@ void slidingExtreme(const double* a, std::size_t s, double* ext) {
   widen<Extreme>(cur, ext, s - w);
 }
 
-// Fast path for NaN-free blocks: a swing high beats the highest of the s highs before it and at
+// Fast path: a swing high beats the highest of the s highs before it and at
 // least equals the highest of the s after it (the lows mirror it). hb/lb point at bar p - s of
 // a copy that is readable for kBuf values.
 template <bool StrictBefore>
@@ -70,7 +77,7 @@ void extremeBlock(const double* hb, const double* lb, std::size_t s, std::uint8_
                                          (isLow[j] != 0 ? kSwingLow : 0));
 }
 
-// General path: counts the neighbours each bar beats, one distance at a time; a pivot beats all
+// Path for strengths beyond kMaxFast: counts the neighbours each bar beats, one distance at a time; a pivot beats all
 // 2s of them, and a NaN beats nothing and is beaten by nothing. h/l point at bar p.
 template <bool StrictBefore>
 void countBlock(const double* h, const double* l, std::size_t s, std::uint8_t* flags) {
@@ -105,12 +112,12 @@ void generalBlock(std::span<const double> high, std::span<const double> low, std
 }
 
 // Flags of the pivots p .. p + kBlock - 1; the caller keeps those before the last pivot bar.
-// The fast path reads bars p - s .. p - s + kBuf - 1 straight from a NaN-free series, or from a
+// The fast path reads bars p - s .. p - s + kBuf - 1 straight from the series, or from a
 // zero-padded copy near its end; the padding is never read for a pivot that is kept.
 template <bool StrictBefore>
 void testBlock(std::span<const double> high, std::span<const double> low, std::size_t p,
-               std::size_t s, bool hasNaN, std::uint8_t* flags) {
-  if (s > kMaxFast || hasNaN) {
+               std::size_t s, std::uint8_t* flags) {
+  if (s > kMaxFast) {
     generalBlock<StrictBefore>(high, low, p, s, flags);
     return;
   }
@@ -131,13 +138,10 @@ std::vector<std::uint8_t> flagsOf(std::span<const double> high, std::span<const 
   const std::size_t n = std::min(high.size(), low.size());
   std::vector<std::uint8_t> flags(high.size(), 0);
   if (s == 0 || n < 2 * s + 1) return flags;
-  auto isNaN = [](double v) { return std::isnan(v); };
-  const bool hasNaN = std::any_of(high.begin(), high.begin() + n, isNaN) ||
-                      std::any_of(low.begin(), low.begin() + n, isNaN);
   const std::size_t end = n - s;  // pivots are bars s .. n - s - 1
   std::uint8_t block[kBlock];
   for (std::size_t p = s; p < end; p += kBlock) {
-    testBlock<StrictBefore>(high.first(n), low.first(n), p, s, hasNaN, block);
+    testBlock<StrictBefore>(high.first(n), low.first(n), p, s, block);
     std::copy_n(block, std::min(kBlock, end - p), flags.begin() + p);
   }
   return flags;
