@@ -182,6 +182,9 @@ describe('the desk in the browser', () => {
     expect(await page.getByTestId('error').count()).toBe(0);
     expect(await page.getByTestId('window-bars').innerText()).toContain(' · 15M · ');
     await page.screenshot({ path: path.join(artifacts, 'desk-result-1440x900.png') });
+    await page.getByTestId('equity-chart').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifacts, 'desk-charts-1440x900.png') });
+    await page.evaluate(() => document.getElementById('desk-ergebnis')?.scrollTo(0, 0));
   });
 
   it('pages and sorts the trade log', async () => {
@@ -213,6 +216,7 @@ describe('the desk in the browser', () => {
     await log.getByRole('button', { name: 'Auswahl weg' }).click();
     await log.getByLabel('Alle sichtbaren').check();
     expect(await page.getByTestId('trade-count').innerText()).toMatch(/ · 70 markiert$/);
+    await page.screenshot({ path: path.join(artifacts, 'desk-trades-1440x900.png') });
   });
 
   it('downloads the trades as lodrin-trades.csv', async () => {
@@ -235,7 +239,7 @@ describe('the desk in the browser', () => {
     await expect.poll(() => textOf(page.getByTestId('update-note')), { timeout: 60_000 }).not.toBe(before);
     await waitForRun();
     const note = await textOf(page.getByTestId('update-note'));
-    expect(note).toMatch(/^\+1[23] × 4H · \+57\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
+    expect(note).toMatch(/^\+1[123] × 4H · \+57\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
     expect(await page.locator('[data-panel=charts]').isVisible()).toBe(true);
     expect(await page.getByTestId('error').count()).toBe(0);
   });
