@@ -146,6 +146,8 @@ describe('the desk in the browser', () => {
 
   it('choosing "1 Jahr" in the window box starts a run at once', async () => {
     const before = await page.getByTestId('window-span').innerText();
+    // Edits within 800 ms of each other make one undo step; this one is an edit of its own.
+    await page.waitForTimeout(900);
     await page.getByTestId('window-select').getByLabel('Zeitraum').selectOption('1y');
     await page.getByTestId('window-span').filter({ hasNotText: before }).waitFor({ timeout: 60_000 });
     await waitForRun();
