@@ -22,7 +22,7 @@ web: native
 
 # The desktop launcher embeds web/dist, so it is built after the web app.
 launcher: web
-	@if [ -f launcher/CMakeLists.txt ]; then cmake --build $(BUILD) -j$(JOBS) --target lodrin; fi
+	@if [ -f launcher/CMakeLists.txt ]; then cmake --build $(BUILD) -j$(JOBS) --target lodrin launcher-tests; fi
 
 run: all
 	$(BUILD)/lodrin

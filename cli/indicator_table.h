@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,12 @@
 namespace lodrin::cli {
 
 // Parameters of `lodrin-cli indicator NAME --param NAME=VALUE`, looked up with defaults.
+// Every lookup records its key in `read`, so the command can name the parameters an indicator
+// knows and reject the ones it does not. `number` throws a German std::runtime_error when the
+// value is not a finite number (a decimal comma is accepted).
 struct IndicatorParams {
   std::map<std::string, std::string> values;
+  mutable std::set<std::string> read;
   double number(const std::string& key, double fallback) const;
   std::string text(const std::string& key, const std::string& fallback) const;
 };

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages: the C++ toolchain and libraries, Emscripten for the browser engine,
-# mingw-w64 for the Windows launcher, Chromium for the browser tests.
+# mingw-w64 for the Windows launcher, Chromium for the browser tests, curl for the launcher's end-to-end tests.
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -13,6 +13,7 @@ packages=(
   emscripten nodejs
   g++-mingw-w64-x86-64 zip
   chromium
+  curl
 )
 
 missing=()

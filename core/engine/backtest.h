@@ -3,6 +3,7 @@
 
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
+#include "core/engine/prepared_series.h"
 #include "core/engine/result.h"
 
 namespace lodrin {
@@ -10,5 +11,11 @@ namespace lodrin {
 // Deterministic simulation of the configuration on exactly these bars (no window cut; bars before
 // the configuration's window start only warm the indicators up). Never throws on market data.
 BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& cfg);
+
+// The same run on series prepared beforehand: `normalized` must be normalizeConfig's output and
+// `series` prepareSeries(bars, normalized) (or equal to it). Lets a search reuse series across
+// candidates that share them.
+BacktestResult runBacktestPrepared(std::span<const Bar> bars, const StrategyConfig& normalized,
+                                   const PreparedSeries& series);
 
 }  // namespace lodrin

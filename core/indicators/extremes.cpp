@@ -1,6 +1,5 @@
 #include "core/indicators/extremes.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -10,9 +9,15 @@
 namespace lodrin {
 namespace {
 
-// Sliding-window extreme with a monotonic queue of indices, O(1) amortised per bar whatever the
-// window. The queue keeps the earliest of equal values in front, so the result is the very value
-// a scan of the window from oldest to newest with a strict comparison would pick.
+// Sliding-window extreme by the van Herk / Gil-Werman method: the series is cut into blocks of
+// w bars. Within a block a forward run keeps the extreme from the block's start; a backward run
+// over the previous block keeps the extreme up to that block's end. The window ending at bar i
+// is the better of the two, so each bar costs the same whatever the window length, without
+// data-dependent branches. Only the previous block's backward run is stored (w values).
+//
+// `better(a, b)` is a strict comparison that is false for a NaN `a`, so NaN never wins. Ties keep
+// the earliest bar, as a scan of the window from oldest to newest would: the results are the
+// very doubles of that scan (signed zeros included).
 template <class Better>
 std::vector<double> slidingExtreme(std::span<const double> values, double length, double empty,
                                    Better better) {
@@ -20,22 +25,29 @@ std::vector<double> slidingExtreme(std::span<const double> values, double length
   std::vector<double> out(n);
   if (n == 0) return out;
   const std::size_t w = windowLength(length, 1);
-  const std::size_t cap = std::min(w, n);
-  std::vector<std::size_t> queue(cap);  // ring buffer: front at head, `size` entries
-  std::size_t head = 0, size = 0;
-  auto slot = [&](std::size_t k) { return head + k < cap ? head + k : head + k - cap; };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (size > 0 && queue[head] + w <= i) {  // front left the window
-      head = head + 1 < cap ? head + 1 : 0;
-      --size;
+  // Forward run of the first block; with w >= n every window starts at bar 0 and this is all.
+  const std::size_t firstEnd = w < n ? w : n;
+  double run = empty;
+  for (std::size_t i = 0; i < firstEnd; ++i) {
+    run = better(values[i], run) ? values[i] : run;
+    out[i] = run;
+  }
+  if (firstEnd == n) return out;
+  std::vector<double> back(w);  // back[k]: extreme of previous block from its bar k to its end
+  for (std::size_t start = w; start < n; start += w) {
+    run = empty;
+    for (std::size_t k = w; k-- > 1;) {  // back[0] would be the whole block, never needed
+      const double x = values[start - w + k];
+      run = std::isnan(x) || better(run, x) ? run : x;  // an equal earlier bar takes over
+      back[k] = run;
     }
-    const double x = values[i];
-    if (!std::isnan(x)) {
-      while (size > 0 && better(x, values[queue[slot(size - 1)]])) --size;
-      queue[slot(size)] = i;
-      ++size;
+    const std::size_t end = n - start > w ? start + w : n;
+    run = empty;
+    for (std::size_t i = start; i < end; ++i) {
+      run = better(values[i], run) ? values[i] : run;
+      const std::size_t k = i + 1 - start;  // the window starts at bar k of the previous block
+      out[i] = k < w && !better(run, back[k]) ? back[k] : run;
     }
-    out[i] = size > 0 ? values[queue[head]] : empty;
   }
   return out;
 }

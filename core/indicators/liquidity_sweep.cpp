@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/indicators/column.h"
+#include "core/indicators/pivots.h"
 
 namespace lodrin {
 namespace {
@@ -11,26 +12,16 @@ namespace {
 constexpr std::size_t kSide = 3;  // pivot bars on each side
 constexpr std::size_t kHold = 3;  // bars a sweep stays reported, the sweep bar included
 
-// Bar r is a pivot low when no bar within 3 on either side has a lower low (ties allowed); a NaN
-// low is never a pivot and a NaN neighbour blocks one.
-bool isPivotLow(std::span<const double> low, std::size_t r) {
-  for (std::size_t k = r - kSide; k <= r + kSide; ++k)
-    if (k != r && !(low[r] <= low[k])) return false;
-  return true;
-}
-
-bool isPivotHigh(std::span<const double> high, std::size_t r) {
-  for (std::size_t k = r - kSide; k <= r + kSide; ++k)
-    if (k != r && !(high[r] >= high[k])) return false;
-  return true;
-}
-
-// The last two pivots of one side.
-struct PivotLevels {
-  double last = NAN, prev = NAN;
-  void push(double v) {
+// The last two pivots of one side and the sweep level they make: the outer one of the two when
+// they are equal within the tolerance, else the last one. Recomputed only when a pivot arrives.
+struct SweepLevel {
+  double last = NAN, prev = NAN, level = NAN;
+  template <class Outer>
+  void push(double v, double tol, Outer outer) {
     prev = last;
     last = v;
+    const bool equal = std::fabs(last - prev) / std::max(std::fabs(prev), 0.000000001) <= tol;
+    level = equal ? outer(last, prev) : last;
   }
 };
 
@@ -47,21 +38,19 @@ SweepSignals liquiditySweep(std::span<const double> high, std::span<const double
   SweepSignals out{std::vector<std::int8_t>(n), std::vector<std::int8_t>(n)};
   const detail::Column<double> h(high, n, NAN), l(low, n, NAN);
   const double tol = (tolerancePct > 0.02 ? tolerancePct : 0.02) / 100;
-  auto equal = [tol](double a, double b) {
-    return std::fabs(a - b) / std::max(std::fabs(b), 0.000000001) <= tol;
-  };
-  PivotLevels lows, highs;
-  // Pivot r = h - 3 for r = 3 .. n - 4, known at bar h = r + 3.
+  // Bar r is a pivot low when no bar within 3 on either side has a lower low (ties allowed), a
+  // pivot high likewise; a NaN never makes one. Pivots r = 3 .. n - 4 are known at bar r + 3.
+  const auto pivots = detail::extremeFlags(h.span(), l.span(), kSide);
+  auto lower = [](double a, double b) { return std::min(a, b); };
+  auto higher = [](double a, double b) { return std::max(a, b); };
+  SweepLevel below, above;
   for (std::size_t bar = 2 * kSide; bar < n; ++bar) {
     const std::size_t r = bar - kSide;
-    if (isPivotLow(l.span(), r)) lows.push(l[r]);
-    if (isPivotHigh(h.span(), r)) highs.push(h[r]);
-    const double below = equal(lows.last, lows.prev) ? std::min(lows.last, lows.prev) : lows.last;
-    const double above =
-        equal(highs.last, highs.prev) ? std::max(highs.last, highs.prev) : highs.last;
+    if (pivots[r] & detail::kSwingLow) below.push(l[r], tol, lower);
+    if (pivots[r] & detail::kSwingHigh) above.push(h[r], tol, higher);
     const double c = close[bar];
-    if (l[bar] < below && c > below) hold(out.long_, bar);
-    if (h[bar] > above && c < above) hold(out.short_, bar);
+    if ((l[bar] < below.level) & (c > below.level)) hold(out.long_, bar);
+    if ((h[bar] > above.level) & (c < above.level)) hold(out.short_, bar);
   }
   return out;
 }

@@ -13,12 +13,11 @@ using detail::Column;
 
 bool known(double x) { return !std::isnan(x); }
 
-// A price zone (gap or breaker block); NaN bounds while there is none.
+// A price zone (gap or breaker block); NaN bounds while there is none, so every comparison
+// against a missing zone fails without a test of its own.
 struct Zone {
   double lo = NAN, hi = NAN;
-  bool exists() const { return known(lo); }
   double mid() const { return (lo + hi) / 2; }
-  void forget() { lo = hi = NAN; }
 };
 
 // Last two pivots of one side for divergences; never consumed by breaks.
@@ -31,26 +30,132 @@ struct PivotPair {
     lastValue = value;
     lastIndex = index;
   }
-  bool complete() const { return prevIndex >= 0 && lastIndex > prevIndex; }
+  // Both pivots known and the last one confirmed exactly at this bar.
+  bool confirmedAt(std::size_t bar, std::size_t s) const {
+    return prevIndex >= 0 && lastIndex > prevIndex && static_cast<std::size_t>(lastIndex) + s == bar;
+  }
 };
 
 struct StructureState {
   double lastHigh = NAN, prevHigh = NAN;
   double lastLow = NAN, prevLow = NAN;
   int trend = 0;
-  Zone bullGap, bearGap;        // fair-value gaps: lo = bottom, hi = top
+  Zone bullGap, bearGap;  // fair-value gaps: lo = bottom, hi = top
   Zone bullBreaker, bearBreaker;
   PivotPair pivotLows, pivotHighs;
 };
 
-// Range of the last candle within bars o .. max(0, o - 12) that closes the given way, or of bar o.
-template <class Pred>
-Zone breakerRange(const Column<double>& o, const Column<double>& h, const Column<double>& l,
-                  std::span<const double> c, std::size_t bar, Pred closesThatWay) {
-  const std::size_t stop = bar >= 12 ? bar - 12 : 0;
-  for (std::size_t k = bar + 1; k-- > stop;)
-    if (closesThatWay(o[k], c[k])) return {l[k], h[k]};
-  return {l[bar], h[bar]};
+// The columns of one call, each exactly as long as the close.
+struct Prices {
+  const Column<double>& o;
+  const Column<double>& h;
+  const Column<double>& l;
+  std::span<const double> c;
+};
+
+// a. Pivots confirmed at bar i; after either, the last two swing highs and lows set the trend
+//    (higher high and higher low: +1, lower high and lower low: -1, otherwise unchanged).
+void confirmPivots(StructureState& st, const Prices& px, std::uint8_t flags, std::size_t p) {
+  if (flags & detail::kSwingHigh) {
+    st.prevHigh = st.lastHigh;
+    st.lastHigh = px.h[p];
+    st.pivotHighs.push(px.h[p], static_cast<std::ptrdiff_t>(p));
+  }
+  if (flags & detail::kSwingLow) {
+    st.prevLow = st.lastLow;
+    st.lastLow = px.l[p];
+    st.pivotLows.push(px.l[p], static_cast<std::ptrdiff_t>(p));
+  }
+  if (!known(st.prevHigh) || !known(st.lastHigh) || !known(st.prevLow) || !known(st.lastLow))
+    return;
+  if (st.lastHigh > st.prevHigh && st.lastLow > st.prevLow) st.trend = 1;
+  else if (st.lastHigh < st.prevHigh && st.lastLow < st.prevLow) st.trend = -1;
+}
+
+// Range of the last candle within bars i .. max(0, i - 12) that closes the given way, or of bar i.
+template <class ClosesThatWay>
+Zone breakerRange(const Prices& px, std::size_t i, ClosesThatWay closesThatWay) {
+  const std::size_t stop = i >= 12 ? i - 12 : 0;
+  for (std::size_t k = i + 1; k-- > stop;)
+    if (closesThatWay(px.o[k], px.c[k])) return {px.l[k], px.h[k]};
+  return {px.l[i], px.h[i]};
+}
+
+// b. A close beyond the last swing breaks it once (the bullish side first); against the trend it
+//    is a CHOCH, which also sets the breaker block from the last opposite candle. True on a break.
+bool breakStructure(StructureState& st, StructureSignals& out, const Prices& px, std::size_t i) {
+  const double c = px.c[i];
+  if (c > st.lastHigh) {
+    if (st.trend == -1) {
+      out.choch[i] = 1;
+      st.bullBreaker = breakerRange(px, i, [](double op, double cl) { return cl < op; });
+    } else {
+      out.bos[i] = 1;
+    }
+    st.trend = 1;
+    st.lastHigh = NAN;
+    return true;
+  }
+  if (c < st.lastLow) {
+    if (st.trend == 1) {
+      out.choch[i] = -1;
+      st.bearBreaker = breakerRange(px, i, [](double op, double cl) { return cl > op; });
+    } else {
+      out.bos[i] = -1;
+    }
+    st.trend = -1;
+    st.lastLow = NAN;
+    return true;
+  }
+  return false;
+}
+
+// c. Fair-value gaps (i >= 2): a new gap, else a retest of the remembered one; then a close
+//    through its far side forgets it. Without branches: on market data these are coin tosses.
+void fairValueGaps(StructureState& st, StructureSignals& out, const Prices& px, std::size_t i) {
+  const double o = px.o[i], h = px.h[i], l = px.l[i], c = px.c[i];
+  Zone& bull = st.bullGap;
+  const bool newBull = l > px.h[i - 2];
+  out.fvgL[i] = !newBull & (l <= bull.hi) & (h >= bull.lo) & (c > bull.mid()) & (c > o);
+  bull.lo = newBull ? px.h[i - 2] : bull.lo;
+  bull.hi = newBull ? l : bull.hi;
+  const bool bullGone = c < bull.lo;
+  bull.lo = bullGone ? NAN : bull.lo;
+  bull.hi = bullGone ? NAN : bull.hi;
+
+  Zone& bear = st.bearGap;
+  const bool newBear = h < px.l[i - 2];
+  out.fvgS[i] = !newBear & (h >= bear.lo) & (l <= bear.hi) & (c < bear.mid()) & (c < o);
+  bear.lo = newBear ? h : bear.lo;
+  bear.hi = newBear ? px.l[i - 2] : bear.hi;
+  const bool bearGone = c > bear.hi;
+  bear.lo = bearGone ? NAN : bear.lo;
+  bear.hi = bearGone ? NAN : bear.hi;
+}
+
+// d. Breaker retests (only on bars without a break); the zones stay until a CHOCH replaces them.
+void breakerRetests(const StructureState& st, StructureSignals& out, const Prices& px,
+                    std::size_t i) {
+  const double o = px.o[i], h = px.h[i], l = px.l[i], c = px.c[i];
+  const Zone &bu = st.bullBreaker, &be = st.bearBreaker;
+  out.brL[i] = (l <= bu.hi) & (h >= bu.lo) & (c > o) & (c >= bu.mid());
+  out.brS[i] = (h >= be.lo) & (l <= be.hi) & (c < o) & (c <= be.mid());
+}
+
+// e, f. Divergences on the confirmation bar of the last pivot: a lower low with a higher RSI and
+//       a histogram at least as high, or the mirror image on the highs.
+void divergences(const StructureState& st, StructureSignals& out, const Column<double>& rsi,
+                 const Column<double>& hist, std::size_t i, std::size_t s) {
+  const PivotPair& lows = st.pivotLows;
+  if (lows.confirmedAt(i, s)) {
+    const auto a = static_cast<std::size_t>(lows.prevIndex), b = static_cast<std::size_t>(lows.lastIndex);
+    out.divL[i] = lows.lastValue < lows.prevValue && rsi[b] > rsi[a] && hist[b] >= hist[a];
+  }
+  const PivotPair& highs = st.pivotHighs;
+  if (highs.confirmedAt(i, s)) {
+    const auto a = static_cast<std::size_t>(highs.prevIndex), b = static_cast<std::size_t>(highs.lastIndex);
+    out.divS[i] = highs.lastValue > highs.prevValue && rsi[b] < rsi[a] && hist[b] <= hist[a];
+  }
 }
 
 }  // namespace
@@ -62,6 +167,7 @@ StructureSignals marketStructure(std::span<const double> open, std::span<const d
   const std::size_t n = close.size();
   const std::size_t s = windowLength(strength, 2);
   const Column<double> o(open, n, NAN), h(high, n, NAN), l(low, n, NAN);
+  const Prices px{o, h, l, close};
   const bool withRsi = !rsi.empty();
   const Column<double> osc(rsi, n, NAN);
   const Column<double> histogram(hist.empty() ? rsi : hist, n, NAN);
@@ -69,98 +175,14 @@ StructureSignals marketStructure(std::span<const double> open, std::span<const d
   for (auto* v : {&out.bos, &out.choch, &out.fvgL, &out.fvgS, &out.brL, &out.brS, &out.divL,
                   &out.divS})
     v->assign(n, 0);
+  const auto pivots = detail::pivotFlags(h.span(), l.span(), s);
   StructureState st;
   for (std::size_t i = 0; i < n; ++i) {
-    const double c = close[i];
-    // a. Pivot confirmation and the trend from the last two swing highs and lows.
-    if (i >= 2 * s) {
-      const std::size_t p = i - s;
-      const bool newHigh = detail::isSwingHigh(h.span(), p, s);
-      const bool newLow = detail::isSwingLow(l.span(), p, s);
-      if (newHigh) {
-        st.prevHigh = st.lastHigh;
-        st.lastHigh = h[p];
-        st.pivotHighs.push(h[p], static_cast<std::ptrdiff_t>(p));
-      }
-      if (newLow) {
-        st.prevLow = st.lastLow;
-        st.lastLow = l[p];
-        st.pivotLows.push(l[p], static_cast<std::ptrdiff_t>(p));
-      }
-      if ((newHigh || newLow) && known(st.prevHigh) && known(st.lastHigh) &&
-          known(st.prevLow) && known(st.lastLow)) {
-        if (st.lastHigh > st.prevHigh && st.lastLow > st.prevLow) st.trend = 1;
-        else if (st.lastHigh < st.prevHigh && st.lastLow < st.prevLow) st.trend = -1;
-      }
-    }
-    // b. A close beyond the last swing breaks it once; against the trend it is a CHOCH, which
-    //    also sets the breaker block from the last opposite candle.
-    bool broke = false;
-    if (known(st.lastHigh) && c > st.lastHigh) {
-      if (st.trend == -1) {
-        out.choch[i] = 1;
-        st.bullBreaker = breakerRange(o, h, l, close, i, [](double op, double cl) { return cl < op; });
-      } else {
-        out.bos[i] = 1;
-      }
-      st.trend = 1;
-      st.lastHigh = NAN;
-      broke = true;
-    } else if (known(st.lastLow) && c < st.lastLow) {
-      if (st.trend == 1) {
-        out.choch[i] = -1;
-        st.bearBreaker = breakerRange(o, h, l, close, i, [](double op, double cl) { return cl > op; });
-      } else {
-        out.bos[i] = -1;
-      }
-      st.trend = -1;
-      st.lastLow = NAN;
-      broke = true;
-    }
-    // c. Fair-value gaps: a new gap, else a retest of the remembered one; a close through the far
-    //    side forgets it.
-    if (i >= 2) {
-      if (l[i] > h[i - 2]) {
-        st.bullGap = {h[i - 2], l[i]};
-      } else if (st.bullGap.exists() && l[i] <= st.bullGap.hi && h[i] >= st.bullGap.lo &&
-                 c > st.bullGap.mid() && c > o[i]) {
-        out.fvgL[i] = 1;
-      }
-      if (st.bullGap.exists() && c < st.bullGap.lo) st.bullGap.forget();
-      if (h[i] < l[i - 2]) {
-        st.bearGap = {h[i], l[i - 2]};
-      } else if (st.bearGap.exists() && h[i] >= st.bearGap.lo && l[i] <= st.bearGap.hi &&
-                 c < st.bearGap.mid() && c < o[i]) {
-        out.fvgS[i] = 1;
-      }
-      if (st.bearGap.exists() && c > st.bearGap.hi) st.bearGap.forget();
-    }
-    // d. Breaker retests, not on a breaking bar.
-    if (!broke) {
-      const Zone& bu = st.bullBreaker;
-      if (bu.exists() && l[i] <= bu.hi && h[i] >= bu.lo && c > o[i] && c >= bu.mid())
-        out.brL[i] = 1;
-      const Zone& be = st.bearBreaker;
-      if (be.exists() && h[i] >= be.lo && l[i] <= be.hi && c < o[i] && c <= be.mid())
-        out.brS[i] = 1;
-    }
-    // e, f. Divergences on the confirmation bar of the last pivot.
-    if (withRsi && i >= 2 * s) {
-      const PivotPair& lows = st.pivotLows;
-      if (lows.complete() && static_cast<std::size_t>(lows.lastIndex) + s == i) {
-        const auto a = static_cast<std::size_t>(lows.prevIndex);
-        const auto b = static_cast<std::size_t>(lows.lastIndex);
-        if (lows.lastValue < lows.prevValue && osc[b] > osc[a] && histogram[b] >= histogram[a])
-          out.divL[i] = 1;
-      }
-      const PivotPair& highs = st.pivotHighs;
-      if (highs.complete() && static_cast<std::size_t>(highs.lastIndex) + s == i) {
-        const auto a = static_cast<std::size_t>(highs.prevIndex);
-        const auto b = static_cast<std::size_t>(highs.lastIndex);
-        if (highs.lastValue > highs.prevValue && osc[b] < osc[a] && histogram[b] <= histogram[a])
-          out.divS[i] = 1;
-      }
-    }
+    if (i >= 2 * s && pivots[i - s] != 0) confirmPivots(st, px, pivots[i - s], i - s);
+    const bool broke = breakStructure(st, out, px, i);
+    if (i >= 2) fairValueGaps(st, out, px, i);
+    if (!broke) breakerRetests(st, out, px, i);
+    if (withRsi && i >= 2 * s) divergences(st, out, osc, histogram, i, s);
   }
   return out;
 }

@@ -20,16 +20,9 @@ std::vector<double> rma(std::span<const double> values, double n) {
 }
 
 std::vector<double> sma(std::span<const double> values, double length) {
-  const std::size_t n = values.size();
-  const std::size_t w = windowLength(length, 1);
-  const double wd = static_cast<double>(w);
-  std::vector<double> out(n);
-  double sum = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    sum += values[i];
-    if (i >= w) sum -= values[i - w];
-    out[i] = i + 1 >= w ? sum / wd : sum / static_cast<double>(i + 1);
-  }
+  std::vector<double> out(values.size());
+  price_detail::SmaStep mean(windowLength(length, 1));
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = mean(values, i);
   return out;
 }
 

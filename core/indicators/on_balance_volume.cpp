@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/indicators/detail/recurrences.h"
+
 namespace lodrin {
 
 std::vector<double> obv(std::span<const double> close, std::span<const double> volume) {
@@ -9,8 +11,10 @@ std::vector<double> obv(std::span<const double> close, std::span<const double> v
   double total = 0.0;
   for (std::size_t i = 1; i < close.size(); ++i) {
     const double v = i < volume.size() && !std::isnan(volume[i]) ? volume[i] : 0.0;
-    if (close[i] > close[i - 1]) total += v;
-    else if (close[i] < close[i - 1]) total -= v;
+    // One addition without a branch on the price direction: adding -v is subtracting v, and
+    // adding +0 leaves the total (which is never -0) unchanged.
+    using price_detail::pick;
+    total += pick(close[i] > close[i - 1], v, pick(close[i] < close[i - 1], -v, 0.0));
     out[i] = total;
   }
   return out;

@@ -34,8 +34,8 @@ std::vector<double> rsi(std::span<const double> close, double n) {
     double gain = 0.0, loss = 0.0;
     if (i > 0) {
       const double change = close[i] - close[i - 1];
-      gain = change > 0.0 ? change : 0.0;
-      loss = change < 0.0 ? -change : 0.0;
+      gain = price_detail::pick(change > 0.0, change, 0.0);  // no branch on the coin toss
+      loss = price_detail::pick(change < 0.0, -change, 0.0);
     }
     const double g = avgGain(gain);
     const double l = avgLoss(loss);
@@ -61,11 +61,12 @@ Macd macd(std::span<const double> close, double fast, double slow, double signal
 std::vector<double> cci(std::span<const double> high, std::span<const double> low,
                         std::span<const double> close, double length) {
   const std::vector<double> tp = typicalPrice(high, low, close);
-  const std::vector<double> mean = sma(tp, length);
   std::vector<double> out = stdev(tp, length);  // turned into the index in place
+  price_detail::SmaStep mean(windowLength(length, 1));
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double dev = out[i];
-    out[i] = dev > 0.0 ? (tp[i] - mean[i]) / (0.015 * dev) : 0.0;
+    const double m = mean(tp, i);
+    out[i] = dev > 0.0 ? (tp[i] - m) / (0.015 * dev) : 0.0;
   }
   return out;
 }
@@ -74,14 +75,16 @@ Stochastic stochastic(std::span<const double> high, std::span<const double> low,
                       std::span<const double> close, double length) {
   const std::size_t n = close.size();
   std::vector<double> padH, padL;
-  const std::vector<double> ll = lowest(alignTo(low, n, padL), length);
-  std::vector<double> k = highest(alignTo(high, n, padH), length);  // becomes %K in place
+  // %K is built in the highest-high array and %D in the lowest-low array: no temporaries.
+  Stochastic s{highest(alignTo(high, n, padH), length), lowest(alignTo(low, n, padL), length)};
   for (std::size_t i = 0; i < n; ++i) {
-    const double range = k[i] - ll[i];
-    k[i] = range > 0.0 ? 100.0 * (close[i] - ll[i]) / range : 50.0;
+    const double ll = s.d[i];
+    const double range = s.k[i] - ll;
+    s.k[i] = range > 0.0 ? 100.0 * (close[i] - ll) / range : 50.0;
   }
-  std::vector<double> d = sma(k, 3.0);
-  return {std::move(k), std::move(d)};
+  price_detail::SmaStep signal(3);
+  for (std::size_t i = 0; i < n; ++i) s.d[i] = signal(s.k, i);
+  return s;
 }
 
 WaveTrend waveTrend(std::span<const double> high, std::span<const double> low,

@@ -39,6 +39,60 @@ std::vector<double> compression(std::span<const double> high, std::span<const do
   return out;
 }
 
+// a. Pivots confirmed at this bar: a higher high after a lower low sets the QML level, a higher
+//    low after a lower high the iQML level.
+void confirmPivots(PaState& st, std::uint8_t flags, double pivotHigh, double pivotLow) {
+  if (flags & detail::kSwingHigh) {
+    st.prevHigh = st.lastHigh;
+    st.lastHigh = pivotHigh;
+    if (known(st.prevHigh) && known(st.lastLow) && known(st.prevLow) &&
+        st.lastLow < st.prevLow && st.lastHigh > st.prevHigh)
+      st.qml = st.lastHigh;
+  }
+  if (flags & detail::kSwingLow) {
+    st.prevLow = st.lastLow;
+    st.lastLow = pivotLow;
+    if (known(st.prevHigh) && known(st.lastHigh) && known(st.prevLow) &&
+        st.lastHigh < st.prevHigh && st.lastLow > st.prevLow)
+      st.iqml = st.lastLow;
+  }
+}
+
+// One bar's candle and the bar before it (NaN before bar 0).
+struct Candle {
+  double o, h, l, c, prevHigh, prevLow;
+};
+
+struct Codes {
+  std::int8_t longSig = 0, shortSig = 0, tag = 0;
+};
+
+// e-j. The pattern rules in their order; each match writes its code to its side and to the tag,
+//      so later rules overwrite earlier ones. A missing (NaN) level fails every comparison, and
+//      the rules run without branches: on market data each comparison is a coin toss.
+Codes matchRules(const PaState& st, const Candle& k, double m) {
+  auto zone = [m](double level) { return std::fabs(level) * m; };
+  const double q = st.qml, iq = st.iqml, bh = st.brokenHigh, bl = st.brokenLow;
+  const bool up = k.c > k.o, down = k.c < k.o;
+  const bool qmShort = (k.h >= q - zone(q)) & (k.l <= q + zone(q)) & down & (k.c < q);
+  const bool qmLong = (k.l <= iq + zone(iq)) & (k.h >= iq - zone(iq)) & up & (k.c > iq);
+  const bool fakeShort = (k.prevHigh > bh) & (k.c < bh) & down;
+  const bool fakeLong = (k.prevLow < bl) & (k.c > bl) & up;
+  const bool flipLong = (k.l <= bh + zone(bh)) & (k.c > bh) & up;
+  const bool flipShort = (k.h >= bl - zone(bl)) & (k.c < bl) & down;
+  const bool rules[6] = {qmShort, qmLong, fakeShort, fakeLong, flipLong, flipShort};  // e to j
+  constexpr std::int8_t code[6] = {kTagQuasimodo, kTagQuasimodo, kTagFakeout,
+                                   kTagFakeout,   kTagFlip,      kTagFlip};
+  constexpr bool isLong[6] = {false, true, false, true, true, false};
+  Codes out;
+  for (int r = 0; r < 6; ++r) {
+    std::int8_t& side = isLong[r] ? out.longSig : out.shortSig;
+    side = rules[r] ? code[r] : side;
+    out.tag = rules[r] ? code[r] : out.tag;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string_view paTagLabel(int code) {
@@ -62,65 +116,22 @@ PriceActionSignals priceAction(std::span<const double> open, std::span<const dou
   PriceActionSignals out{std::vector<double>(n), std::vector<double>(n),
                          std::vector<std::int8_t>(n), std::vector<std::int8_t>(n),
                          compression(h.span(), l.span(), s), std::vector<std::int8_t>(n)};
-  auto zone = [m](double level) { return std::fabs(level) * m; };
+  const auto pivots = detail::pivotFlags(h.span(), l.span(), s);
   PaState st;
   for (std::size_t i = 0; i < n; ++i) {
     const double c = close[i];
-    // a. Pivot confirmation; a higher high after a lower low sets the QML level, a higher low
-    //    after a lower high the iQML level.
-    if (i >= 2 * s) {
-      const std::size_t p = i - s;
-      if (detail::isSwingHigh(h.span(), p, s)) {
-        st.prevHigh = st.lastHigh;
-        st.lastHigh = h[p];
-        if (known(st.prevHigh) && known(st.lastLow) && known(st.prevLow) &&
-            st.lastLow < st.prevLow && st.lastHigh > st.prevHigh)
-          st.qml = st.lastHigh;
-      }
-      if (detail::isSwingLow(l.span(), p, s)) {
-        st.prevLow = st.lastLow;
-        st.lastLow = l[p];
-        if (known(st.prevHigh) && known(st.lastHigh) && known(st.prevLow) &&
-            st.lastHigh < st.prevHigh && st.lastLow > st.prevLow)
-          st.iqml = st.lastLow;
-      }
-    }
-    // b. Closes beyond the last swings mark them broken (the swings stay remembered).
-    if (known(st.lastHigh) && c > st.lastHigh) st.brokenHigh = st.lastHigh;
-    if (known(st.lastLow) && c < st.lastLow) st.brokenLow = st.lastLow;
-    // c. Levels of the bar (d, compression, is precomputed).
+    if (i >= 2 * s && pivots[i - s] != 0) confirmPivots(st, pivots[i - s], h[i - s], l[i - s]);
+    // b. Closes beyond the last swings mark them broken; the swings stay remembered.
+    st.brokenHigh = c > st.lastHigh ? st.lastHigh : st.brokenHigh;
+    st.brokenLow = c < st.lastLow ? st.lastLow : st.brokenLow;
+    // c. The levels of the bar (d, the compression, is computed up front).
     out.qml[i] = st.qml;
     out.iqml[i] = st.iqml;
-    // e-j. Each matching rule writes its code; later rules overwrite earlier ones.
-    auto signal = [&](std::vector<std::int8_t>& side, std::int8_t code) {
-      side[i] = code;
-      out.tag[i] = code;
-    };
-    const bool up = c > o[i], down = c < o[i];
-    if (known(st.qml)) {
-      const double q = st.qml, z = zone(q);
-      if (h[i] >= q - z && l[i] <= q + z && down && c < q) signal(out.shortSig, kTagQuasimodo);
-    }
-    if (known(st.iqml)) {
-      const double q = st.iqml, z = zone(q);
-      if (l[i] <= q + z && h[i] >= q - z && up && c > q) signal(out.longSig, kTagQuasimodo);
-    }
-    if (known(st.brokenHigh) && i > 0) {
-      const double b = st.brokenHigh;
-      if (h[i - 1] > b && c < b && down) signal(out.shortSig, kTagFakeout);
-    }
-    if (known(st.brokenLow) && i > 0) {
-      const double b = st.brokenLow;
-      if (l[i - 1] < b && c > b && up) signal(out.longSig, kTagFakeout);
-    }
-    if (known(st.brokenHigh)) {
-      const double b = st.brokenHigh;
-      if (l[i] <= b + zone(b) && c > b && up) signal(out.longSig, kTagFlip);
-    }
-    if (known(st.brokenLow)) {
-      const double b = st.brokenLow;
-      if (h[i] >= b - zone(b) && c < b && down) signal(out.shortSig, kTagFlip);
-    }
+    const Candle k{o[i], h[i], l[i], c, i > 0 ? h[i - 1] : NAN, i > 0 ? l[i - 1] : NAN};
+    const Codes codes = matchRules(st, k, m);
+    out.longSig[i] = codes.longSig;
+    out.shortSig[i] = codes.shortSig;
+    out.tag[i] = codes.tag;
   }
   return out;
 }

@@ -14,11 +14,12 @@ SwingSeries swings(std::span<const double> high, std::span<const double> low, do
   const detail::Column<double> l(low, n, NAN);
   SwingSeries out{std::vector<double>(n), std::vector<double>(n)};
   double lastLow = NAN, lastHigh = NAN;
+  const auto pivots = detail::pivotFlags(high, l.span(), s);
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= 2 * s) {
       const std::size_t p = i - s;
-      if (detail::isSwingHigh(high, p, s)) lastHigh = high[p];
-      if (detail::isSwingLow(l.span(), p, s)) lastLow = l[p];
+      if (pivots[p] & detail::kSwingHigh) lastHigh = high[p];
+      if (pivots[p] & detail::kSwingLow) lastLow = l[p];
     }
     out.swingLow[i] = lastLow;
     out.swingHigh[i] = lastHigh;

@@ -29,8 +29,8 @@ std::vector<double> adxLoop(std::span<const double> high, std::span<const double
     if (i > 0) {
       const double up = high[i] - high[i - 1];
       const double down = low[i - 1] - low[i];
-      plus = up > down && up > 0.0 ? up : 0.0;
-      minus = down > up && down > 0.0 ? down : 0.0;
+      plus = price_detail::pick((up > down) & (up > 0.0), up, 0.0);
+      minus = price_detail::pick((down > up) & (down > 0.0), down, 0.0);
     }
     const double sPlus = plusDm(plus);
     const double sMinus = minusDm(minus);
@@ -47,7 +47,7 @@ std::vector<double> adxLoop(std::span<const double> high, std::span<const double
   return out;
 }
 
-// One pass over the close for up to four ema lengths at once (independent chains run in
+// One pass over the close for up to eight ema lengths at once (independent chains run in
 // parallel), adding 1 to `count` wherever an ema lies strictly below the close.
 template <std::size_t M>
 void countEmasBelow(std::span<const double> close, const double* lengths,
@@ -107,8 +107,9 @@ Supertrend supertrend(std::span<const double> high, std::span<const double> low,
     } else {
       // A NaN band would never compare again and stick forever; it restarts from the basic band.
       const double prevClose = close[i - 1];
-      if (std::isnan(upper) || basicUpper < upper || prevClose > upper) upper = basicUpper;
-      if (std::isnan(lower) || basicLower > lower || prevClose < lower) lower = basicLower;
+      using price_detail::pick;
+      upper = pick(std::isnan(upper) | (basicUpper < upper) | (prevClose > upper), basicUpper, upper);
+      lower = pick(std::isnan(lower) | (basicLower > lower) | (prevClose < lower), basicLower, lower);
       if (dir == 1 && close[i] < lower) dir = -1;
       else if (dir == -1 && close[i] > upper) dir = 1;
     }
@@ -122,9 +123,13 @@ std::vector<double> emaEnsembleShare(std::span<const double> close,
                                      std::span<const double> lengths) {
   std::vector<double> out(close.size(), 0.0);
   if (lengths.empty()) return out;
-  for (std::size_t g = 0; g < lengths.size(); g += 4) {
+  for (std::size_t g = 0; g < lengths.size(); g += 8) {
     const double* group = lengths.data() + g;
-    switch (std::min<std::size_t>(4, lengths.size() - g)) {
+    switch (std::min<std::size_t>(8, lengths.size() - g)) {
+      case 8: countEmasBelow<8>(close, group, out); break;
+      case 7: countEmasBelow<7>(close, group, out); break;
+      case 6: countEmasBelow<6>(close, group, out); break;
+      case 5: countEmasBelow<5>(close, group, out); break;
       case 4: countEmasBelow<4>(close, group, out); break;
       case 3: countEmasBelow<3>(close, group, out); break;
       case 2: countEmasBelow<2>(close, group, out); break;

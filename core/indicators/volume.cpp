@@ -22,6 +22,60 @@ std::size_t queueLength(double window, std::size_t n) {
 
 double typicalPrice(double h, double l, double c) { return (h + l + c) / 3; }
 
+// The columns of one vwap call, each exactly as long as the close.
+struct VwapInput {
+  Column<std::int64_t> t;
+  Column<double> h, l;
+  std::span<const double> c;
+  Column<double> v;
+  double typical(std::size_t i) const { return typicalPrice(h[i], l[i], c[i]); }
+  double volumeAt(std::size_t i) const { return volumeOrZero(v[i]); }
+};
+
+// Sums over the queue of bars i - w + 1 .. i: add this bar, then take out bar i - w. Its
+// contributions are recomputed from the same inputs, which gives the same doubles as stored ones.
+std::vector<double> rollingVwap(const VwapInput& in, std::size_t w) {
+  std::vector<double> out(in.c.size());
+  std::size_t withVolume = 0;
+  double sumPv = 0, sumV = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double tp = in.typical(i), vol = in.volumeAt(i);
+    sumPv += tp * vol;
+    sumV += vol;
+    if (vol != 0) ++withVolume;
+    if (i >= w) {
+      const double oldVol = in.volumeAt(i - w);
+      sumPv -= in.typical(i - w) * oldVol;
+      sumV -= oldVol;
+      if (oldVol != 0) --withVolume;
+    }
+    // Subtraction can leave a rounding residue in a window whose volume is all 0; its true sum
+    // is 0, and the residue would give a meaningless price.
+    out[i] = withVolume > 0 && sumV > 0 ? sumPv / sumV : tp;
+  }
+  return out;
+}
+
+// Sums restarted at the first bar of every UTC day.
+std::vector<double> sessionVwap(const VwapInput& in) {
+  std::vector<double> out(in.c.size());
+  double sumPv = 0, sumV = 0;
+  std::int64_t day = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double tp = in.typical(i), vol = in.volumeAt(i);
+    const std::int64_t d = utcDay(in.t[i]);
+    if (i == 0 || d != day) {
+      sumPv = 0;
+      sumV = 0;
+      day = d;
+    }
+    sumPv += tp * vol;
+    sumV += vol;
+    out[i] = sumV > 0 ? sumPv / sumV : tp;
+  }
+  return out;
+}
+
 double barDeltaOf(double o, double h, double l, double c, double v) {
   const double range = h - l;
   if (range > 0) return ((c - l) / range - (h - c) / range) * v;
@@ -40,47 +94,9 @@ std::vector<double> vwap(std::span<const std::int64_t> time, std::span<const dou
                          std::span<const double> low, std::span<const double> close,
                          std::span<const double> volume, double window) {
   const std::size_t n = close.size();
-  std::vector<double> out(n);
-  if (n == 0) return out;
-  const Column<std::int64_t> t(time, n, 0);
-  const Column<double> h(high, n, NAN), l(low, n, NAN), v(volume, n, 0.0);
-  const bool rolling = window > 1;
-  const std::size_t w = rolling ? queueLength(window, n) : 0;
-  std::size_t withVolume = 0;
-  double sumPv = 0, sumV = 0;
-  std::int64_t day = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double tp = typicalPrice(h[i], l[i], close[i]);
-    const double vol = volumeOrZero(v[i]);
-    const double pv = tp * vol;
-    if (rolling) {
-      // The queue holds bars i - w + 1 .. i: add this bar, then take out bar i - w. Its
-      // contributions are recomputed from the same inputs, which gives the same doubles.
-      sumPv += pv;
-      sumV += vol;
-      if (vol != 0) ++withVolume;
-      if (i >= w) {
-        const std::size_t j = i - w;
-        const double oldVol = volumeOrZero(v[j]);
-        sumPv -= typicalPrice(h[j], l[j], close[j]) * oldVol;
-        sumV -= oldVol;
-        if (oldVol != 0) --withVolume;
-      }
-      // Subtraction can leave a rounding residue in an all-zero window; its true sum is 0.
-      out[i] = withVolume > 0 && sumV > 0 ? sumPv / sumV : tp;
-    } else {
-      const std::int64_t d = utcDay(t[i]);
-      if (i == 0 || d != day) {
-        sumPv = 0;
-        sumV = 0;
-        day = d;
-      }
-      sumPv += pv;
-      sumV += vol;
-      out[i] = sumV > 0 ? sumPv / sumV : tp;
-    }
-  }
-  return out;
+  const VwapInput in{Column<std::int64_t>(time, n, 0), Column<double>(high, n, NAN),
+                     Column<double>(low, n, NAN), close, Column<double>(volume, n, 0.0)};
+  return window > 1 ? rollingVwap(in, queueLength(window, n)) : sessionVwap(in);
 }
 
 double barDelta(std::span<const double> open, std::span<const double> high,

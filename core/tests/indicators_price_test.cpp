@@ -42,12 +42,15 @@ void expectSeries(const Vec& actual, const Vec& expected, const std::string& lab
   }
 }
 
-// The same doubles bit for bit (fused loops against the functions they fuse).
+// The same doubles bit for bit, signed zeros included (fused or faster loops against the plain
+// formula); any NaN matches any NaN.
 void expectIdentical(const Vec& actual, const Vec& expected, const std::string& label) {
   ASSERT_EQ(actual.size(), expected.size()) << label;
-  for (std::size_t i = 0; i < expected.size(); ++i)
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (std::isnan(expected[i]) && std::isnan(actual[i])) continue;
     EXPECT_EQ(0, std::memcmp(&actual[i], &expected[i], sizeof(double)))
         << label << " bar " << i << ": " << actual[i] << " vs " << expected[i];
+  }
 }
 
 // A deterministic random walk with an occasional NaN hole when asked.
@@ -186,10 +189,17 @@ TEST(PriceIndicators, WindowLengthRounding) {
     EXPECT_EQ(windowLength(r.length, r.minimum), r.expected) << r.length;
 }
 
-// highest/lowest use a monotonic queue; it must return what a plain scan of the window returns.
+// highest/lowest use a block method; it must return what a plain scan of the window returns,
+// including which of several equal values (+0 or −0) wins: the earliest.
 TEST(PriceIndicators, HighestLowestMatchPlainScan) {
-  const Vec values = randomWalk(600, 7, 0.1);
-  for (double length : {1.0, 2.0, 3.0, 7.4, 50.0, 599.0, 600.0, 5000.0}) {
+  std::mt19937_64 rng(31);
+  const Vec pool{-1.0, -0.0, 0.0, 1.0, NaN, -Inf, Inf};
+  Vec ties(700);
+  for (double& x : ties) x = pool[rng() % (pool.size() - 2)];  // no infinities
+  Vec tiesWithInf(300);
+  for (double& x : tiesWithInf) x = pool[rng() % pool.size()];
+  for (const Vec& values : {randomWalk(600, 7, 0.1), ties, tiesWithInf})
+  for (double length : {1.0, 2.0, 3.0, 7.4, 50.0, 299.0, 300.0, 599.0, 600.0, 5000.0}) {
     const std::size_t w = windowLength(length, 1);
     Vec hi(values.size()), lo(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -208,8 +218,10 @@ TEST(PriceIndicators, HighestLowestMatchPlainScan) {
 
 // stdev must stay on the formula: the window's squared deviations from the sma, summed oldest first.
 TEST(PriceIndicators, StdevMatchesFormula) {
-  const Vec values = randomWalk(500, 11);
-  for (double length : {2.0, 3.0, 5.0, 20.0, 21.0, 499.0, 1000.0}) {
+  Vec withNaN = randomWalk(300, 12);
+  withNaN[250] = NaN;
+  for (const Vec& values : {randomWalk(500, 11), withNaN})
+  for (double length : {2.0, 3.0, 5.0, 7.0, 8.0, 9.0, 20.0, 21.0, 299.0, 499.0, 1000.0}) {
     const std::size_t w = windowLength(length, 2);
     const Vec mean = sma(values, static_cast<double>(w));
     Vec expected(values.size());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/indicators/fibonacci.h"
 #include "core/indicators/liquidity_sweep.h"
 #include "core/indicators/market_structure.h"
+#include "core/indicators/pivots.h"
 #include "core/indicators/price_action.h"
 #include "core/indicators/swings.h"
 
@@ -109,6 +111,45 @@ TEST(Swings, EqualNeighboursAndStrength) {
     expectSeries(m.swingLow, wantLow);
   }
   EXPECT_TRUE(swings({}, {}, 5).swingHigh.empty());
+}
+
+// The pivot definition, bar by bar: strictly beyond (or, with ties, at least at) each of the s
+// bars before, at least at each of the s bars after.
+std::uint8_t naivePivot(const Bars& b, std::size_t p, std::size_t s, bool strictBefore) {
+  if (p < s || p + s >= b.h.size()) return 0;
+  bool high = true, low = true;
+  for (std::size_t k = 1; k <= s; ++k) {
+    high = high && (strictBefore ? b.h[p] > b.h[p - k] : b.h[p] >= b.h[p - k]) && b.h[p] >= b.h[p + k];
+    low = low && (strictBefore ? b.l[p] < b.l[p - k] : b.l[p] <= b.l[p - k]) && b.l[p] <= b.l[p + k];
+  }
+  return static_cast<std::uint8_t>((high ? detail::kSwingHigh : 0) | (low ? detail::kSwingLow : 0));
+}
+
+TEST(Pivots, BlockTestsMatchTheDefinition) {
+  // Prices rounded to whole numbers make ties common; some series carry NaN bars.
+  for (std::size_t n : {0, 1, 7, 255, 300, 1000}) {
+    for (bool withNaN : {false, true}) {
+      Bars b = randomBars(n);
+      for (auto* col : {&b.h, &b.l})
+        for (double& v : *col) v = std::round(v);
+      if (withNaN)
+        for (std::size_t i = 3; i < n; i += 97) b.h[i] = b.l[i] = kNaN;
+      for (std::size_t s : {1, 2, 3, 5, 8, 31, 32, 33, 40}) {
+        const auto strict = detail::pivotFlags(b.h, b.l, s);
+        const auto ties = detail::extremeFlags(b.h, b.l, s);
+        ASSERT_EQ(strict.size(), n);
+        std::size_t found = 0;
+        for (std::size_t p = 0; p < n; ++p) {
+          ASSERT_EQ(strict[p], naivePivot(b, p, s, true)) << "n " << n << " s " << s << " p " << p;
+          ASSERT_EQ(ties[p], naivePivot(b, p, s, false)) << "n " << n << " s " << s << " p " << p;
+          found += strict[p] != 0;
+        }
+        if (n >= 1000 && s <= 8) {
+          EXPECT_GT(found, 0u);
+        }
+      }
+    }
+  }
 }
 
 // --- Fibonacci ---
@@ -522,6 +563,239 @@ TEST(LiquiditySweep, NothingOnTheFirstSixBars) {
   EXPECT_NE(events(s.long_), "");
   EXPECT_NE(events(s.short_), "");
   EXPECT_TRUE(liquiditySweep({}, {}, {}).long_.empty());
+}
+
+// --- literal step-by-step transcriptions, to check the optimised detectors on random data ---
+
+bool literalSwingHigh(const Bars& b, std::size_t p, std::size_t s) {
+  for (std::size_t k = 1; k <= s; ++k)
+    if (!(b.h[p] > b.h[p - k]) || !(b.h[p] >= b.h[p + k])) return false;
+  return true;
+}
+bool literalSwingLow(const Bars& b, std::size_t p, std::size_t s) {
+  for (std::size_t k = 1; k <= s; ++k)
+    if (!(b.l[p] < b.l[p - k]) || !(b.l[p] <= b.l[p + k])) return false;
+  return true;
+}
+
+PriceActionSignals literalPriceAction(const Bars& b, std::size_t s, double m) {
+  const std::size_t n = b.c.size();
+  PriceActionSignals out{std::vector<double>(n), std::vector<double>(n), Signal(n), Signal(n), {},
+                         Signal(n)};
+  double lastH = kNaN, prevH = kNaN, lastL = kNaN, prevL = kNaN, qml = kNaN, iqml = kNaN;
+  double brokenH = kNaN, brokenL = kNaN;
+  auto known = [](double x) { return !std::isnan(x); };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i >= 2 * s) {
+      const std::size_t p = i - s;
+      if (literalSwingHigh(b, p, s)) {
+        prevH = lastH, lastH = b.h[p];
+        if (known(prevH) && known(lastL) && known(prevL) && lastL < prevL && lastH > prevH) qml = lastH;
+      }
+      if (literalSwingLow(b, p, s)) {
+        prevL = lastL, lastL = b.l[p];
+        if (known(prevH) && known(lastH) && known(prevL) && lastH < prevH && lastL > prevL) iqml = lastL;
+      }
+    }
+    const double o = b.o[i], h = b.h[i], l = b.l[i], c = b.c[i];
+    if (known(lastH) && c > lastH) brokenH = lastH;
+    if (known(lastL) && c < lastL) brokenL = lastL;
+    out.qml[i] = qml, out.iqml[i] = iqml;
+    auto zone = [m](double x) { return std::fabs(x) * m; };
+    auto hit = [&](Signal& side, std::int8_t code) { side[i] = code, out.tag[i] = code; };
+    if (known(qml) && h >= qml - zone(qml) && l <= qml + zone(qml) && c < o && c < qml) hit(out.shortSig, 1);
+    if (known(iqml) && l <= iqml + zone(iqml) && h >= iqml - zone(iqml) && c > o && c > iqml) hit(out.longSig, 1);
+    if (known(brokenH) && i > 0 && b.h[i - 1] > brokenH && c < brokenH && c < o) hit(out.shortSig, 2);
+    if (known(brokenL) && i > 0 && b.l[i - 1] < brokenL && c > brokenL && c > o) hit(out.longSig, 2);
+    if (known(brokenH) && l <= brokenH + zone(brokenH) && c > brokenH && c > o) hit(out.longSig, 3);
+    if (known(brokenL) && h >= brokenL - zone(brokenL) && c < brokenL && c < o) hit(out.shortSig, 3);
+  }
+  return out;
+}
+
+SweepSignals literalSweep(const Bars& b, double tolerance) {
+  const std::size_t n = b.c.size();
+  SweepSignals out{Signal(n), Signal(n)};
+  const double tol = std::max(0.02, tolerance) / 100;
+  auto equal = [tol](double a, double x) { return std::fabs(a - x) / std::max(std::fabs(x), 1e-9) <= tol; };
+  double lastL = kNaN, prevL = kNaN, lastH = kNaN, prevH = kNaN;
+  for (std::size_t r = 3; r + 4 <= n; ++r) {
+    const std::size_t h = r + 3;
+    bool pivotLow = true, pivotHigh = true;
+    for (std::size_t k = r - 3; k <= r + 3; ++k) {
+      if (k == r) continue;
+      pivotLow = pivotLow && b.l[r] <= b.l[k];
+      pivotHigh = pivotHigh && b.h[r] >= b.h[k];
+    }
+    if (pivotLow) prevL = lastL, lastL = b.l[r];
+    if (pivotHigh) prevH = lastH, lastH = b.h[r];
+    const double below = equal(lastL, prevL) ? std::min(lastL, prevL) : lastL;
+    const double above = equal(lastH, prevH) ? std::max(lastH, prevH) : lastH;
+    for (std::size_t k = h; k < std::min(n, h + 3); ++k) {
+      if (b.l[h] < below && b.c[h] > below) out.long_[k] = 1;
+      if (b.h[h] > above && b.c[h] < above) out.short_[k] = 1;
+    }
+  }
+  return out;
+}
+
+StructureSignals literalStructure(const Bars& b, const std::vector<double>& rsi,
+                                  const std::vector<double>& hist, std::size_t s) {
+  const std::size_t n = b.c.size();
+  StructureSignals out{Signal(n), Signal(n), Signal(n), Signal(n), Signal(n), Signal(n), Signal(n), Signal(n)};
+  auto known = [](double x) { return !std::isnan(x); };
+  double lastH = kNaN, prevH = kNaN, lastL = kNaN, prevL = kNaN;
+  int trend = 0;
+  double bullB = kNaN, bullT = kNaN, bearB = kNaN, bearT = kNaN;
+  double bkLo = kNaN, bkHi = kNaN, bkSLo = kNaN, bkSHi = kNaN;
+  double plV = kNaN, pplV = kNaN, phV = kNaN, pphV = kNaN;
+  long plI = -1, pplI = -1, phI = -1, pphI = -1;
+  for (std::size_t o = 0; o < n; ++o) {
+    const double op = b.o[o], h = b.h[o], l = b.l[o], c = b.c[o];
+    if (o >= 2 * s) {
+      const std::size_t p = o - s;
+      const bool nh = literalSwingHigh(b, p, s), nl = literalSwingLow(b, p, s);
+      if (nh) prevH = lastH, lastH = b.h[p], pphV = phV, pphI = phI, phV = b.h[p], phI = long(p);
+      if (nl) prevL = lastL, lastL = b.l[p], pplV = plV, pplI = plI, plV = b.l[p], plI = long(p);
+      if ((nh || nl) && known(prevH) && known(lastH) && known(prevL) && known(lastL)) {
+        if (lastH > prevH && lastL > prevL) trend = 1;
+        else if (lastH < prevH && lastL < prevL) trend = -1;
+      }
+    }
+    bool broke = false;
+    if (known(lastH) && c > lastH) {
+      if (trend == -1) {
+        out.choch[o] = 1;
+        std::size_t k = o;
+        for (std::size_t j = o + 1; j-- > (o >= 12 ? o - 12 : 0);)
+          if (b.c[j] < b.o[j]) { k = j; break; }
+        bkLo = b.l[k], bkHi = b.h[k];
+      } else {
+        out.bos[o] = 1;
+      }
+      trend = 1, lastH = kNaN, broke = true;
+    } else if (known(lastL) && c < lastL) {
+      if (trend == 1) {
+        out.choch[o] = -1;
+        std::size_t k = o;
+        for (std::size_t j = o + 1; j-- > (o >= 12 ? o - 12 : 0);)
+          if (b.c[j] > b.o[j]) { k = j; break; }
+        bkSLo = b.l[k], bkSHi = b.h[k];
+      } else {
+        out.bos[o] = -1;
+      }
+      trend = -1, lastL = kNaN, broke = true;
+    }
+    if (o >= 2) {
+      if (l > b.h[o - 2]) bullB = b.h[o - 2], bullT = l;
+      else if (known(bullB) && l <= bullT && h >= bullB && c > (bullB + bullT) / 2 && c > op) out.fvgL[o] = 1;
+      if (known(bullB) && c < bullB) bullB = bullT = kNaN;
+      if (h < b.l[o - 2]) bearB = h, bearT = b.l[o - 2];
+      else if (known(bearB) && h >= bearB && l <= bearT && c < (bearB + bearT) / 2 && c < op) out.fvgS[o] = 1;
+      if (known(bearB) && c > bearT) bearB = bearT = kNaN;
+    }
+    if (!broke) {
+      if (known(bkLo) && l <= bkHi && h >= bkLo && c > op && c >= (bkLo + bkHi) / 2) out.brL[o] = 1;
+      if (known(bkSLo) && h >= bkSLo && l <= bkSHi && c < op && c <= (bkSLo + bkSHi) / 2) out.brS[o] = 1;
+    }
+    if (!rsi.empty() && o >= 2 * s) {
+      const auto& hs = hist.empty() ? rsi : hist;
+      if (pplI >= 0 && plI > pplI && plV < pplV && rsi[plI] > rsi[pplI] && hs[plI] >= hs[pplI] &&
+          o == std::size_t(plI) + s)
+        out.divL[o] = 1;
+      if (pphI >= 0 && phI > pphI && phV > pphV && rsi[phI] < rsi[pphI] && hs[phI] <= hs[pphI] &&
+          o == std::size_t(phI) + s)
+        out.divS[o] = 1;
+    }
+  }
+  return out;
+}
+
+TEST(DetectorsAgainstLiteralSteps, RandomSeries) {
+  Bars b = randomBars(20000);
+  for (double& v : b.l) v = std::round(v * 4) / 4;  // ties and equal levels on a quarter grid
+  for (double& v : b.h) v = std::round(v * 4) / 4;
+  for (std::size_t s : {2, 3, 5, 8}) {
+    for (double tol : {0.4, 1.5}) {
+      const auto got = priceAction(b.o, b.h, b.l, b.c, static_cast<double>(s), tol);
+      const auto want = literalPriceAction(b, s, tol / 100);
+      expectSeries(got.qml, want.qml);
+      expectSeries(got.iqml, want.iqml);
+      EXPECT_EQ(got.longSig, want.longSig) << s;
+      EXPECT_EQ(got.shortSig, want.shortSig) << s;
+      EXPECT_EQ(got.tag, want.tag) << s;
+      for (std::int8_t code : {1, 2, 3})
+        EXPECT_NE(std::count(got.tag.begin(), got.tag.end(), code), 0) << "code " << int(code);
+    }
+  }
+  std::vector<double> rsi, hist;
+  for (std::size_t i = 0; i < b.c.size(); ++i)
+    rsi.push_back(std::fmod(i * 37.0, 100)), hist.push_back(std::fmod(i * 13.0, 7) - 3);
+  for (std::size_t s : {2, 3, 5}) {
+    for (bool withHist : {false, true}) {
+      const auto got = marketStructure(b.o, b.h, b.l, b.c, rsi, withHist ? hist : std::vector<double>{},
+                                       static_cast<double>(s));
+      const auto want = literalStructure(b, rsi, withHist ? hist : std::vector<double>{}, s);
+      EXPECT_EQ(got.bos, want.bos) << s;
+      EXPECT_EQ(got.choch, want.choch) << s;
+      EXPECT_EQ(got.fvgL, want.fvgL) << s;
+      EXPECT_EQ(got.fvgS, want.fvgS) << s;
+      EXPECT_EQ(got.brL, want.brL) << s;
+      EXPECT_EQ(got.brS, want.brS) << s;
+      EXPECT_EQ(got.divL, want.divL) << s;
+      EXPECT_EQ(got.divS, want.divS) << s;
+    }
+  }
+  for (double tol : {0.0, 0.15, 1.0}) {
+    const auto got = liquiditySweep(b.h, b.l, b.c, tol);
+    const auto want = literalSweep(b, tol);
+    EXPECT_EQ(got.long_, want.long_) << tol;
+    EXPECT_EQ(got.short_, want.short_) << tol;
+  }
+}
+
+// --- shape ---
+
+TEST(StructureShape, OutputsFollowThePriceInputWhateverTheOtherColumns) {
+  const double n = kNaN;
+  struct Row { std::vector<double> o, h, l, c; const char* why; };
+  const std::vector<Row> rows = {
+      {{}, {}, {}, {}, "empty"},
+      {{1}, {2}, {0}, {1}, "one bar"},
+      {{n, n, n}, {n, n, n}, {n, n, n}, {n, n, n}, "only NaN"},
+      {{1}, {2, 3}, {0}, {1, 2, 3, 4, 5}, "columns shorter than the close"},
+  };
+  for (const auto& r : rows) {
+    const std::size_t len = r.c.size();
+    const auto pa = priceAction(r.o, r.h, r.l, r.c, 2, 0.4);
+    EXPECT_EQ(pa.qml.size(), len) << r.why;
+    EXPECT_EQ(pa.compress.size(), len) << r.why;
+    EXPECT_EQ(pa.tag.size(), len) << r.why;
+    const auto ms = marketStructure(r.o, r.h, r.l, r.c, r.c, {}, 2);
+    EXPECT_EQ(ms.bos.size(), len) << r.why;
+    EXPECT_EQ(ms.divS.size(), len) << r.why;
+    const auto sw = liquiditySweep(r.h, r.l, r.c, 0.15);
+    EXPECT_EQ(sw.long_.size(), len) << r.why;
+    EXPECT_EQ(swings(r.h, r.l, 2).swingLow.size(), r.h.size()) << r.why;
+  }
+}
+
+TEST(StructureShape, NaNBarsNeverMakePivotsOrSignals) {
+  Bars b = randomBars(300);
+  for (std::size_t i = 100; i < 110; ++i) b.h[i] = b.l[i] = b.c[i] = kNaN;
+  const auto s = swings(b.h, b.l, 3);
+  const auto pa = priceAction(b.o, b.h, b.l, b.c, 3, 0.4);
+  const auto ms = marketStructure(b.o, b.h, b.l, b.c, {}, {}, 3);
+  for (std::size_t i = 100; i < 110; ++i) {
+    EXPECT_EQ(pa.longSig[i] + pa.shortSig[i], 0) << i;
+    EXPECT_EQ(ms.bos[i] + ms.choch[i] + ms.fvgL[i] + ms.fvgS[i], 0) << i;
+  }
+  // Pivots 97 to 112 have a NaN within 3 bars, so their confirmation bars 100 to 115 change
+  // nothing.
+  for (std::size_t i = 100; i <= 115; ++i) {
+    EXPECT_TRUE(same(s.swingHigh[i], s.swingHigh[99])) << i;
+    EXPECT_TRUE(same(s.swingLow[i], s.swingLow[99])) << i;
+  }
 }
 
 }  // namespace

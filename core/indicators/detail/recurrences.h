@@ -2,6 +2,8 @@
 // Building blocks shared by the price indicators. Every fused indicator loop steps the same
 // recurrences as the standalone functions, so a fused result is bit-identical to the composed one.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -35,14 +37,43 @@ struct RmaStep {
   }
 };
 
-// Maximum and minimum that return NaN when either side is NaN.
+// Simple average over the last w values with a running sum (add, then drop the value that left),
+// the partial window at the start; called with i = 0, 1, 2, ... in order.
+struct SmaStep {
+  std::size_t w;
+  double wd;
+  double sum = 0.0;
+  explicit SmaStep(std::size_t window) : w(window), wd(static_cast<double>(window)) {}
+  double operator()(std::span<const double> values, std::size_t i) {
+    sum += values[i];
+    if (i >= w) sum -= values[i - w];
+    return i + 1 >= w ? sum / wd : sum / static_cast<double>(i + 1);
+  }
+};
+
+// `yes` when the condition holds, else `no`, through bit masks: the same doubles as the ternary,
+// without a branch on data whose direction is a coin toss (price moves). memcpy rather than
+// std::bit_cast, which the WebAssembly toolchain's library lacks; both compile to register moves.
+inline double pick(bool condition, double yes, double no) {
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+  std::uint64_t y, n;
+  std::memcpy(&y, &yes, sizeof y);
+  std::memcpy(&n, &no, sizeof n);
+  const std::uint64_t bits = (y & mask) | (n & ~mask);
+  double out;
+  std::memcpy(&out, &bits, sizeof out);
+  return out;
+}
+
+// Maximum and minimum that return NaN when either side is NaN. The comparison is computed first
+// so it compiles to maxsd/minsd; only the rare NaN test remains a (well predicted) branch.
 inline double maxOrNaN(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
-  return b > a ? b : a;
+  const double larger = b > a ? b : a;
+  return std::isunordered(a, b) ? kNaN : larger;
 }
 inline double minOrNaN(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return kNaN;
-  return b < a ? b : a;
+  const double smaller = b < a ? b : a;
+  return std::isunordered(a, b) ? kNaN : smaller;
 }
 
 // True range of bar i given the previous close (NaN at bar 0 means "no previous bar").

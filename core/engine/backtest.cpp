@@ -1,0 +1,186 @@
+#include "core/engine/backtest.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/engine/config.h"
+#include "core/engine/position.h"
+#include "core/engine/prepared_series.h"
+#include "core/engine/signals.h"
+#include "core/engine/statistics.h"
+
+namespace lodrin {
+namespace {
+
+// One run: the bars, the normalised configuration, its series and the mutable engine state.
+class Run {
+ public:
+  Run(std::span<const Bar> bars, const StrategyConfig& cfg, const PreparedSeries& series)
+      : bars_(bars),
+        cfg_(cfg),
+        series_(series),
+        warmup_(warmupIndex(cfg)),
+        in_{bars, cfg_, series_},
+        account_(bars, runTerms(cfg)),
+        equity_(bars.size(), cfg.capital) {}
+
+  BacktestResult go() {
+    const std::size_t n = bars_.size();
+    for (std::size_t t = 0; t < n; ++t) {
+      const Bar& bar = bars_[t];
+      account_.chargeFunding(bar);                                       // 1. funding
+      if (account_.position()) managePosition(t);                        // 2. management and exits
+      if (pending_ && !account_.position()) fillPending(t);              // 3. fill
+      if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
+      if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
+        pending_ = evaluateSetup(in_, t, arming_);                       // 5. setup on the close
+      if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
+      equity_[t] = account_.markToMarket(bar.c);                         // 7. mark-to-market
+      if (account_.liquidationDue(bar.c, equity_[t])) {                  // 8. liquidation on the close
+        account_.close(t, bar.c, "liquidation");
+        account_.floorCashAtZero();
+        equity_[t] = account_.cash();
+      }
+    }
+    // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
+    if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
+
+    const auto buyhold = buyAndHold(cfg_, bars_, firstSetupBar());
+    return summarizeRun(cfg_, bars_, equity_, buyhold, account_.takeTrades());
+  }
+
+ private:
+  // ATR unit at bar t for reference price p: the ATR, or 1 % of the price with ATR stops off.
+  double unit(std::size_t t, double price) const {
+    const double a = series_.atr[t];
+    return cfg_.useAtr && std::isfinite(a) ? a : price * 0.01;
+  }
+
+  // First bar index at or after the warm-up index (the bar count when it is not a number).
+  int firstSetupBar() const {
+    if (std::isnan(warmup_)) return static_cast<int>(bars_.size());
+    return static_cast<int>(std::clamp(std::ceil(warmup_), 0.0, static_cast<double>(bars_.size())));
+  }
+
+  // Stop for fill price p: the setup's fixed stop when it lies on the right side, else stopAtr units.
+  std::optional<double> stopFor(const Setup& s, double price, double u) const {
+    const bool isLong = s.side == Side::Long;
+    if (s.stopPx && *s.stopPx > 0) {
+      if (isLong ? *s.stopPx < price : *s.stopPx > price) return *s.stopPx;
+      return std::nullopt;
+    }
+    return isLong ? price - s.stopAtr * u : price + s.stopAtr * u;
+  }
+
+  void tryOpen(std::size_t t, const Setup& s, double price) {
+    const double u = unit(t, price);
+    const auto stop = stopFor(s, price, u);
+    if (!(u > 0) || !stop) return;
+    account_.open(t, s.side, price, *stop, takeProfitPrice(cfg_, series_, s.side, price, u, t), s.riskMult);
+  }
+
+  // Step 3: the pending setup fills at the next open, or (HA modes) at the entry EMA while it waits.
+  void fillPending(std::size_t t) {
+    const Setup s = *pending_;
+    const Bar& bar = bars_[t];
+    const bool isLong = s.side == Side::Long;
+    if (s.mode == EntryMode::NextOpen) {
+      if (t == s.setupI + 1) tryOpen(t, s, bar.o);
+      pending_.reset();
+      return;
+    }
+    const double wait = cfg_.haWaitBars > 0 ? cfg_.haWaitBars : 12;
+    if (static_cast<double>(t - s.setupI) > wait) {
+      pending_.reset();
+      return;
+    }
+    if (s.mode == EntryMode::Unknown) return;  // never fills; expires after the wait
+    const double haClose = series_.haC[t], signal = series_.haSignalEma[t];
+    if (isLong ? haClose < signal : haClose > signal) {
+      pending_.reset();
+      return;
+    }
+    const double x = series_.haEntryEma[t];
+    if (!std::isfinite(x)) return;
+    std::optional<double> fill;
+    if (s.mode == EntryMode::EmaTouch) {
+      if (isLong) {
+        if (bar.o <= x) fill = bar.o;
+        else if (bar.l <= x) fill = x;
+      } else {
+        if (bar.o >= x) fill = bar.o;
+        else if (bar.h >= x) fill = x;
+      }
+    } else if (isLong ? (bar.c <= x && bar.h >= x) : (bar.c >= x && bar.l <= x)) {
+      fill = bar.c;
+    }
+    if (!fill) return;
+    tryOpen(t, s, *fill);
+    pending_.reset();
+  }
+
+  // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority.
+  void managePosition(std::size_t t) {
+    const Bar& bar = bars_[t];
+    Position& p = *account_.position();
+    const bool isLong = p.side == Side::Long;
+    p.barsHeld += 1;
+    const double excursion = isLong ? (bar.h - p.entry) / p.entry * 100 : (p.entry - bar.l) / p.entry * 100;
+    const bool earlyStop = isLong ? bar.l <= p.stop : bar.h >= p.stop;
+
+    if (!earlyStop && cfg_.usePartial && !p.partialDone && cfg_.partialAt > 0 && excursion >= cfg_.partialAt) {
+      const double price = isLong ? p.entry * (1 + cfg_.partialAt / 100) : p.entry * (1 - cfg_.partialAt / 100);
+      const double share = cfg_.partialPct > 1 ? cfg_.partialPct / 100 : cfg_.partialPct;
+      account_.closePartial(t, price, share);
+    }
+    if (!earlyStop && cfg_.useBe && cfg_.bePct > 0 && excursion >= cfg_.bePct)
+      p.stop = isLong ? std::max(p.stop, p.entry) : std::min(p.stop, p.entry);
+    if (cfg_.trailAtr > 0) {
+      const double u = unit(t, bar.c);
+      const double profit = isLong ? bar.c - p.entry : p.entry - bar.c;
+      if (profit >= cfg_.trailArmAtr * u)
+        p.stop = isLong ? std::max(p.stop, bar.h - cfg_.trailAtr * u) : std::min(p.stop, bar.l + cfg_.trailAtr * u);
+    }
+
+    const bool stopHit = isLong ? bar.l <= p.stop : bar.h >= p.stop;
+    const bool tpHit = p.takeProfit && (isLong ? bar.h >= *p.takeProfit : bar.l <= *p.takeProfit);
+    if (stopHit) {
+      account_.close(t, p.stop, "stop");
+      cooldown_ = cfg_.cooldownBars;
+    } else if (tpHit) {
+      account_.close(t, *p.takeProfit, "take_profit");
+    } else if (cfg_.timeStopBars > 0 && p.barsHeld >= cfg_.timeStopBars &&
+               (isLong ? bar.c - p.entry : p.entry - bar.c) * p.quantity <= 0) {
+      account_.close(t, bar.c, "time_stop");
+    } else if (static_cast<double>(t) >= warmup_ && oppositeSignal(in_, t, p.side)) {
+      account_.close(t, bar.c, "signal_exit");
+    }
+  }
+
+  std::span<const Bar> bars_;
+  const StrategyConfig& cfg_;
+  const PreparedSeries& series_;
+  const double warmup_;
+  const SignalInputs in_;
+  Account account_;
+  std::vector<double> equity_;
+  std::optional<Setup> pending_;
+  HaArming arming_;
+  double cooldown_ = 0;
+};
+
+}  // namespace
+
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input) {
+  const StrategyConfig cfg = normalizeConfig(input);
+  const PreparedSeries series = prepareSeries(bars, cfg);
+  return Run(bars, cfg, series).go();
+}
+
+BacktestResult runBacktestPrepared(std::span<const Bar> bars, const StrategyConfig& normalized,
+                                   const PreparedSeries& series) {
+  return Run(bars, normalized, series).go();
+}
+
+}  // namespace lodrin

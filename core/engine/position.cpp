@@ -1,0 +1,193 @@
+#include "core/engine/position.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/engine/config.h"
+#include "core/indicators/percent.h"
+
+namespace lodrin {
+namespace {
+
+constexpr std::int64_t kFundingSpacing = 25200;  // seconds; funding events are 8 hours apart
+constexpr double kMinNotional = 0.5;            // USDC
+
+const char* sideName(Side side) { return side == Side::Long ? "long" : "short"; }
+
+}  // namespace
+
+RunTerms runTerms(const StrategyConfig& cfg) {
+  RunTerms r;
+  r.feeFraction = feePercent(cfg) / 100;
+  r.slippage = cfg.slipBps / 10000;
+  r.leverage = std::max(1.0, cfg.leverage);
+  r.fixedMargin = cfg.sizeByLeverage || cfg.capital <= 100;
+  r.capital = cfg.capital;
+  r.riskPct = cfg.riskPct;
+  r.ddThrottle = cfg.ddThrottle;
+  r.ddRiskMult = cfg.ddRiskMult;
+  return r;
+}
+
+Account::Account(std::span<const Bar> bars, const RunTerms& terms)
+    : bars_(bars), terms_(terms), cash_(terms.capital), peak_(terms.capital) {}
+
+bool Account::open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
+                   double riskMult) {
+  const bool isLong = side == Side::Long;
+  const double entry = isLong ? fill * (1 + terms_.slippage) : fill * (1 - terms_.slippage);
+  if (terms_.fixedMargin) {
+    // The stop must sit well inside the liquidation distance of the fixed leverage.
+    const double d = entry * safeStopFraction(terms_.leverage);
+    stop = isLong ? std::max(stop, entry - d) : std::min(stop, entry + d);
+  }
+  const double distance = std::abs(entry - stop);
+  if (!(distance > 0)) return false;
+
+  double quantity;
+  if (terms_.fixedMargin) {
+    quantity = terms_.capital * terms_.leverage / entry;
+  } else {
+    const double drawdown = peak_ > 0 ? (peak_ - cash_) / peak_ : 0;
+    double riskFraction = terms_.riskPct / 100 * riskMult;
+    if (terms_.ddThrottle > 0 && drawdown > terms_.ddThrottle / 100) riskFraction *= terms_.ddRiskMult;
+    const double riskQuantity = cash_ * riskFraction / distance;
+    const double leverageCap = cash_ * terms_.leverage / entry;
+    quantity = std::min(riskQuantity, leverageCap);
+    const double minNotional = std::max(kMinNotional, std::min(50.0, terms_.capital * 0.1));
+    if (quantity * entry < minNotional) {
+      if (!(minNotional / entry <= leverageCap)) return false;
+      quantity = minNotional / entry;
+    }
+  }
+  if (!(quantity > 0) || !(quantity * entry >= kMinNotional)) return false;
+
+  const double fee = quantity * entry * terms_.feeFraction;
+  cash_ -= fee;
+  Position p;
+  p.side = side;
+  p.quantity = quantity;
+  p.entry = entry;
+  p.stop = stop;
+  p.takeProfit = takeProfit;
+  p.entryBar = bar;
+  p.fees = fee;
+  p.initialRisk = quantity * distance;
+  position_ = p;
+  return true;
+}
+
+double Account::exitPrice(double price) const {
+  return position_->side == Side::Long ? price * (1 - terms_.slippage) : price * (1 + terms_.slippage);
+}
+
+double Account::unrealised(double close) const {
+  const Position& p = *position_;
+  return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
+}
+
+Trade Account::record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
+                      const char* reason, bool partial) const {
+  const Position& p = *position_;
+  Trade t;
+  t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
+         std::to_string(trades_.size());
+  t.side = sideName(p.side);
+  t.entryTime = bars_[p.entryBar].t;
+  t.exitTime = bars_[bar].t;
+  t.entry = p.entry;
+  t.exit = exit;
+  t.notional = notional;
+  t.margin = notional / terms_.leverage;
+  t.pnl = pnl;
+  t.rMultiple = rMultiple;
+  t.barsHeld = p.barsHeld;
+  t.reason = reason;
+  return t;
+}
+
+void Account::close(std::size_t bar, double price, const char* reason) {
+  Position& p = *position_;
+  const double exit = exitPrice(price);
+  const double fee = p.quantity * exit * terms_.feeFraction;
+  const double ret = p.side == Side::Long ? (exit - p.entry) / p.entry : (p.entry - exit) / p.entry;
+  const double notional = p.quantity * p.entry;
+  const double gross = notional * ret;
+  cash_ += gross - fee;
+  p.fees += fee;
+  const double pnl = gross - p.fees;
+  const double r = p.initialRisk > 0 ? pnl / p.initialRisk : 0;
+  trades_.push_back(record(bar, exit, notional, pnl, r, reason, false));
+  position_.reset();
+}
+
+void Account::closePartial(std::size_t bar, double price, double share) {
+  Position& p = *position_;
+  share = std::clamp(share, 0.1, 0.85);
+  const double q = p.quantity * share;
+  const double exit = exitPrice(price);
+  const double fee = q * exit * terms_.feeFraction;
+  const double ret = p.side == Side::Long ? (exit - p.entry) / p.entry : (p.entry - exit) / p.entry;
+  const double notional = q * p.entry;
+  const double gross = notional * ret;
+  cash_ += gross - fee;
+  const double entryFeeShare = p.fees * share;
+  p.fees -= entryFeeShare;
+  const double pnl = gross - entryFeeShare - fee;
+  const double r = p.initialRisk > 0 ? pnl / (p.initialRisk * share) : 0;
+  trades_.push_back(record(bar, exit, notional, pnl, r, "partial", true));
+  p.quantity -= q;
+  p.initialRisk *= (1 - share);
+  p.partialDone = true;
+}
+
+void Account::chargeFunding(const Bar& bar) {
+  if (!position_ || !std::isfinite(bar.f) || bar.f == 0) return;
+  if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
+  funded_ = true;
+  lastFunding_ = bar.t;
+  double amount = bar.f * position_->quantity * bar.c;
+  if (position_->side == Side::Short) amount = -amount;
+  cash_ -= amount;  // positive: a cost; negative: an income
+}
+
+double Account::markToMarket(double close) {
+  const double equity = position_ ? cash_ + unrealised(close) : cash_;
+  if (equity > peak_) peak_ = equity;
+  return equity;
+}
+
+bool Account::liquidationDue(double close, double equity) const {
+  if (!position_) return false;
+  if (terms_.fixedMargin)
+    return unrealised(close) <= -(position_->quantity * position_->entry * liqFraction(terms_.leverage));
+  return equity <= terms_.capital * 0.05;
+}
+
+void Account::floorCashAtZero() { cash_ = std::max(cash_, 0.0); }
+
+std::optional<double> takeProfitPrice(const StrategyConfig& cfg, const PreparedSeries& series, Side side,
+                                      double fill, double unit, std::size_t bar) {
+  const bool isLong = side == Side::Long;
+  std::optional<double> best;
+  auto consider = [&](double price) {
+    if (!best || (isLong ? price < *best : price > *best)) best = price;
+  };
+  if (cfg.tpPct > 0) consider(isLong ? fill * (1 + cfg.tpPct / 100) : fill * (1 - cfg.tpPct / 100));
+  if (cfg.tpAtr > 0) {
+    const double distance = cfg.useAtr ? cfg.tpAtr * unit : fill * cfg.tpAtr / 100;
+    consider(isLong ? fill + distance : fill - distance);
+  }
+  if (cfg.useFib && cfg.fibExt > 0) {
+    const double lo = series.swingLow[bar], hi = series.swingHigh[bar];
+    if (std::isfinite(lo) && std::isfinite(hi) && hi > lo) {
+      const double x = pctOrFraction(cfg.fibExt, 1.34);
+      const double target = isLong ? lo + x * (hi - lo) : hi - x * (hi - lo);
+      if (isLong ? target > fill : target < fill) consider(target);
+    }
+  }
+  return best;
+}
+
+}  // namespace lodrin

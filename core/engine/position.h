@@ -1,0 +1,94 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/config/strategy_config.h"
+#include "core/data/bar.h"
+#include "core/engine/prepared_series.h"
+#include "core/engine/result.h"
+#include "core/engine/signals.h"
+
+namespace lodrin {
+
+// Constants of one run, derived from the normalised configuration.
+struct RunTerms {
+  double feeFraction = 0;  // of the notional, on every fill
+  double slippage = 0;     // fraction of the price, always against the trader
+  double leverage = 1;     // effective leverage, at least 1
+  bool fixedMargin = false;  // notional = capital × leverage, never compounding
+  double capital = 0;
+  double riskPct = 0;
+  double ddThrottle = 0;
+  double ddRiskMult = 1;
+};
+
+RunTerms runTerms(const StrategyConfig& cfg);
+
+// The open position. `entry` is the fill after slippage; `initialRisk` follows partial closes.
+struct Position {
+  Side side = Side::Long;
+  double quantity = 0;  // BTC still open
+  double entry = 0;
+  double stop = 0;
+  std::optional<double> takeProfit;
+  std::size_t entryBar = 0;
+  double fees = 0;  // entry fee of the open quantity plus exit fees so far
+  int barsHeld = 0;
+  double initialRisk = 0;
+  bool partialDone = false;
+};
+
+// Realised cash, the marked peak, the funding clock, the one position and the trade records.
+// Every fill, fee and funding charge of a run goes through here.
+class Account {
+ public:
+  Account(std::span<const Bar> bars, const RunTerms& terms);
+
+  const std::optional<Position>& position() const { return position_; }
+  std::optional<Position>& position() { return position_; }
+  double cash() const { return cash_; }
+  double peak() const { return peak_; }
+
+  // Opens at fill price F with stop S and take-profit T (both from F); false when the entry is refused
+  // (no stop distance, no size, below the minimum notional).
+  bool open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
+            double riskMult);
+  // Closes the whole position at X (before slippage) and writes its trade record.
+  void close(std::size_t bar, double price, const char* reason);
+  // Closes `share` (clamped to 0.1..0.85) of the position at X and writes a partial record.
+  void closePartial(std::size_t bar, double price, double share);
+
+  // Funding on the open position, at most once per 7 hours of bar time.
+  void chargeFunding(const Bar& bar);
+  // Cash plus the unrealised result at `close`; raises the peak.
+  double markToMarket(double close);
+  // Whether the open position is liquidated at this close, given the marked equity.
+  bool liquidationDue(double close, double equity) const;
+  // After a liquidation the account never goes below zero.
+  void floorCashAtZero();
+
+  std::vector<Trade> takeTrades() { return std::move(trades_); }
+
+ private:
+  double exitPrice(double price) const;
+  double unrealised(double close) const;
+  Trade record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
+               const char* reason, bool partial) const;
+
+  std::span<const Bar> bars_;
+  RunTerms terms_;
+  double cash_;
+  double peak_;
+  bool funded_ = false;
+  std::int64_t lastFunding_ = 0;
+  std::optional<Position> position_;
+  std::vector<Trade> trades_;
+};
+
+// Nearest take-profit for fill price P (before slippage) and ATR unit u at bar i, or none.
+std::optional<double> takeProfitPrice(const StrategyConfig& cfg, const PreparedSeries& series, Side side,
+                                      double fill, double unit, std::size_t bar);
+
+}  // namespace lodrin

@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/config/strategy_config.h"
+#include "core/data/bar.h"
+
+namespace lodrin {
+
+// The indicator series one run reads, computed once from the normalised configuration. A series
+// whose switch is off stays empty, so memory follows the bars and the switched-on families only.
+struct PreparedSeries {
+  std::vector<double> emaFast, emaSlow, emaTrend;
+  std::vector<double> atr;  // always present
+  std::vector<double> adx;
+  std::vector<double> rsi;
+  std::vector<double> donchianUpper, donchianLower;
+  std::vector<double> macdLine, macdSignal, macdHist;
+  std::vector<double> haO, haH, haL, haC;
+  std::vector<double> haSignalEma, haEntryEma, haStopEma;
+  std::vector<double> vwap;
+  std::vector<double> cvd, cvdEma;
+  std::vector<double> vpPoc, vpVah, vpVal;
+  std::vector<double> swingLow, swingHigh, fibEma;
+  std::vector<double> paQml, paIqml;
+  std::vector<std::int8_t> paLong, paShort;
+  std::vector<double> bbMid, bbUpper, bbLower;
+  std::vector<std::int8_t> stDir;
+  std::vector<double> cci;
+  std::vector<double> stochK;
+  std::vector<double> wt1, wt2;
+  std::vector<double> priceEma;
+  std::vector<double> ensemble;
+  std::vector<double> obv, obvEma;
+  std::vector<std::int8_t> bos, choch, fvgL, fvgS, brL, brS, divL, divS;
+  std::vector<std::int8_t> sweepLong, sweepShort;
+  std::vector<double> rvol;
+  std::vector<std::int8_t> htf;
+};
+
+// Series of `cfg` (already normalised) over the bars, each only when a switch needs it.
+PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& cfg);
+
+// First bar index from which setups are evaluated: the largest length a switched-on family needs,
+// plus 5. Not a number when a needed length is not a number (then no setup is ever evaluated).
+double warmupIndex(const StrategyConfig& cfg);
+
+}  // namespace lodrin

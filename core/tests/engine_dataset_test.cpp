@@ -1,0 +1,93 @@
+// End-to-end runs on the built-in 4-hour series. The first trades of each run were re-computed
+// independently (EMA, Wilder ATR, sizing and costs by hand in a separate script) and agree.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/data/builtin_dataset.h"
+#include "core/engine/backtest.h"
+#include "core/engine/config.h"
+
+namespace lodrin {
+namespace {
+
+struct TradeRow {
+  const char* id;
+  double entry, exit, pnl;
+  int barsHeld;
+  const char* reason;
+};
+
+void expectFirstTrades(const BacktestResult& r, const std::vector<TradeRow>& rows) {
+  ASSERT_GE(r.trades.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Trade& t = r.trades[i];
+    const TradeRow& e = rows[i];
+    EXPECT_EQ(t.id, e.id);
+    EXPECT_NEAR(t.entry, e.entry, 1e-6) << e.id;
+    EXPECT_NEAR(t.exit, e.exit, 1e-6) << e.id;
+    EXPECT_NEAR(t.pnl, e.pnl, 1e-6) << e.id;
+    EXPECT_EQ(t.barsHeld, e.barsHeld) << e.id;
+    EXPECT_EQ(t.reason, e.reason) << e.id;
+  }
+}
+
+const Series& bars4h() {
+  static const Series bars = base4h();
+  return bars;
+}
+
+TEST(EngineDataset, BaseConfigurationFirstTrades) {
+  const auto r = runBacktest(bars4h(), baseConfig());
+  // A long stopped out after 2 bars, then shorts under the 200 EMA, the first closed by the
+  // opposite EMA cross after 94 bars.
+  expectFirstTrades(r, {
+                           {"1582113600-long-0", 10214.0213, 9764.10666255178, -102.13995180482922, 2, "stop"},
+                           {"1583640000-short-1", 8755.1244, 6464.44638, 750.8437740260172, 94, "signal_exit"},
+                           {"1585497600-short-2", 6123.88755, 6583.395289471578, -107.77601146984658, 7, "stop"},
+                           {"1585771200-short-3", 6195.58038, 6640.539899079164, -106.72939423151676, 1, "stop"},
+                           {"1586764800-short-4", 6694.23051, 7078.192201205284, -105.99788469547619, 18, "stop"},
+                       });
+  EXPECT_NEAR(r.trades[0].rMultiple, -1.0213995180482922, 1e-9);
+}
+
+TEST(EngineDataset, ClearedConfigurationFirstTrades) {
+  // Fixed margin 5 × 40: every notional is 200; 0.4 % stop and 0.75 % take-profit from the open.
+  const auto r = runBacktest(bars4h(), clearedConfig());
+  expectFirstTrades(r, {
+                           {"1586001600-long-0", 6692.2, 6742.3915, 1.326552, 1, "take_profit"},
+                           {"1590681600-long-1", 9495.0, 9457.02, -0.9724544, 1, "stop"},
+                           {"1592942400-long-2", 9647.1, 9608.5116, -0.9724544, 2, "stop"},
+                           {"1595404800-long-3", 9301.4, 9371.1605, 1.326552, 2, "take_profit"},
+                           {"1598846400-long-4", 11681.3, 11634.5748, -0.9724544, 1, "stop"},
+                           {"1600531200-long-5", 11083.0, 11038.668, -0.9724544, 1, "stop"},
+                       });
+  for (const auto& t : r.trades) EXPECT_NEAR(t.notional, 200, 1e-9) << t.id;
+}
+
+TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
+  StrategyConfig cfg = baseConfig();
+  cfg.useMacd = true;
+  cfg.useRsi = true;
+  cfg.usePartial = true;
+  cfg.useBe = true;
+  cfg.trailAtr = 1.5;
+  cfg.timeStopBars = 30;
+  cfg.tpAtr = 4;
+  const auto a = runBacktest(bars4h(), cfg);
+  const auto b = runBacktest(bars4h(), cfg);
+  EXPECT_EQ(a, b);
+  std::set<std::string> ids;
+  std::int64_t lastExit = 0;
+  for (const auto& t : a.trades) {
+    EXPECT_TRUE(ids.insert(t.id).second) << t.id;
+    EXPECT_GE(t.exitTime, lastExit);
+    EXPECT_GE(t.exitTime, t.entryTime);
+    lastExit = t.exitTime;
+  }
+}
+
+}  // namespace
+}  // namespace lodrin
