@@ -79,6 +79,7 @@ describe('the desk in the browser', () => {
     fs.mkdirSync(artifacts, { recursive: true });
     fake = await startFakeExchange(marketUpTo(Math.floor(Date.now() / 1000) - LAG));
     app = await serveApp();
+    console.info(`desk served by the ${app.via === 'launcher' ? 'launcher' : 'static test server'} at ${app.url}`);
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
