@@ -9,6 +9,7 @@
 #include "core/data/series.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/engine/prepared_series.h"
 
 namespace {
 
@@ -63,6 +64,21 @@ void runCase(benchmark::State& state, const Series& bars, const StrategyConfig& 
                                                      benchmark::Counter::kInvert);
 }
 
+// The bar loop and statistics alone, on series prepared once (as a search reuses them).
+void BM_Base5mPrepared(benchmark::State& state) {
+  const auto& bars = bars5m();
+  const StrategyConfig cfg = normalizeConfig(baseConfig());
+  const PreparedSeries series = prepareSeries(bars, cfg);
+  for (auto _ : state) {
+    auto r = runBacktestPrepared(bars, cfg, series);
+    benchmark::DoNotOptimize(r.final);
+  }
+  state.counters["bars"] = static_cast<double>(bars.size());
+  state.counters["per_bar"] = benchmark::Counter(static_cast<double>(bars.size()),
+                                                 benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+
 void BM_Base4h(benchmark::State& state) { runCase(state, bars4h(), baseConfig()); }
 void BM_Cleared15m(benchmark::State& state) { runCase(state, bars15m(), clearedConfig()); }
 void BM_Base5m(benchmark::State& state) { runCase(state, bars5m(), baseConfig()); }
@@ -71,6 +87,7 @@ void BM_EveryFamily15m(benchmark::State& state) { runCase(state, bars15m(), ever
 BENCHMARK(BM_Base4h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Cleared15m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Base5m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Base5mPrepared)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EveryFamily15m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

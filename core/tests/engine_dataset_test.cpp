@@ -67,6 +67,50 @@ TEST(EngineDataset, ClearedConfigurationFirstTrades) {
   for (const auto& t : r.trades) EXPECT_NEAR(t.notional, 200, 1e-9) << t.id;
 }
 
+TEST(EngineDataset, HeikinAshiTouchFirstTrades) {
+  // The SCALPING preset's signal part on 4-hour bars: HA marubozu beyond EMA 34, fill at the touch
+  // of EMA 8 within 8 bars, percent stop (clamped to the 1.4 % take-profit), cooldown 8 bars.
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useTrend = false;
+  c.useAtr = false;
+  c.useHa = true;
+  c.haPreset = "maru_touch";
+  c.haEmaSignal = 34;
+  c.haEmaEntry = 8;
+  c.haWaitBars = 8;
+  c.haEntryMode = "ema_touch";
+  c.stopAtr = 1.6;
+  c.tpPct = 1.4;
+  c.cooldownBars = 8;
+  const auto r = runBacktest(bars4h(), c);
+  expectFirstTrades(r, {
+                           {"1578499200-long-0", 8116.11154717505, 8000.885648351213, -106.78406102695052, 1, "stop"},
+                           {"1578686400-long-1", 8004.906332682948, 8115.351788659509, 90.71273950188547, 1, "take_profit"},
+                           {"1578715200-long-2", 8049.629452610672, 8160.691963324395, 91.53793793091862, 3, "take_profit"},
+                           {"1578844800-long-3", 8109.6806937314595, 8221.571744646892, 92.35910240710217, 8, "take_profit"},
+                           {"1579060800-long-4", 8606.30438936253, 8725.047466801845, 93.17948899255741, 1, "take_profit"},
+                       });
+}
+
+TEST(EngineDataset, DailyEmaBiasFirstTrades) {
+  // The base configuration under a daily EMA-50 bias (warm-up 6 × 58 + 5 = 353 bars): the early
+  // 2020 long is gone, the shorts under a bearish daily close remain.
+  StrategyConfig c = baseConfig();
+  c.useHtfBias = true;
+  c.htfTimeframe = "1d";
+  c.htfMode = "ema";
+  c.htfEma = 50;
+  const auto r = runBacktest(bars4h(), c);
+  expectFirstTrades(r, {
+                           {"1583640000-short-0", 8755.1244, 6464.44638, 758.6626635257927, 94, "signal_exit"},
+                           {"1585497600-short-1", 6123.88755, 6583.395289471578, -108.89833378716537, 7, "stop"},
+                           {"1585771200-short-2", 6195.58038, 6640.539899079164, -107.8408176310871, 1, "stop"},
+                           {"1586764800-short-3", 6694.23051, 7078.192201205284, -107.10169054206392, 18, "stop"},
+                           {"1587484800-short-4", 6828.11712, 7152.1379793015185, -106.36222384300163, 6, "stop"},
+                       });
+}
+
 TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
   StrategyConfig cfg = baseConfig();
   cfg.useMacd = true;
