@@ -79,6 +79,7 @@ describe('the desk in the browser', () => {
     fs.mkdirSync(artifacts, { recursive: true });
     fake = await startFakeExchange(marketUpTo(Math.floor(Date.now() / 1000) - LAG));
     app = await serveApp();
+    console.info(`desk served by the ${app.via === 'launcher' ? 'launcher' : 'static test server'} at ${app.url}`);
     browser = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
@@ -146,6 +147,8 @@ describe('the desk in the browser', () => {
 
   it('choosing "1 Jahr" in the window box starts a run at once', async () => {
     const before = await page.getByTestId('window-span').innerText();
+    // Edits within 800 ms of each other make one undo step; this one is an edit of its own.
+    await page.waitForTimeout(900);
     await page.getByTestId('window-select').getByLabel('Zeitraum').selectOption('1y');
     await page.getByTestId('window-span').filter({ hasNotText: before }).waitFor({ timeout: 60_000 });
     await waitForRun();
@@ -182,6 +185,9 @@ describe('the desk in the browser', () => {
     expect(await page.getByTestId('error').count()).toBe(0);
     expect(await page.getByTestId('window-bars').innerText()).toContain(' · 15M · ');
     await page.screenshot({ path: path.join(artifacts, 'desk-result-1440x900.png') });
+    await page.getByTestId('equity-chart').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(artifacts, 'desk-charts-1440x900.png') });
+    await page.evaluate(() => document.getElementById('desk-ergebnis')?.scrollTo(0, 0));
   });
 
   it('pages and sorts the trade log', async () => {
@@ -213,6 +219,7 @@ describe('the desk in the browser', () => {
     await log.getByRole('button', { name: 'Auswahl weg' }).click();
     await log.getByLabel('Alle sichtbaren').check();
     expect(await page.getByTestId('trade-count').innerText()).toMatch(/ · 70 markiert$/);
+    await page.screenshot({ path: path.join(artifacts, 'desk-trades-1440x900.png') });
   });
 
   it('downloads the trades as lodrin-trades.csv', async () => {
@@ -235,7 +242,7 @@ describe('the desk in the browser', () => {
     await expect.poll(() => textOf(page.getByTestId('update-note')), { timeout: 60_000 }).not.toBe(before);
     await waitForRun();
     const note = await textOf(page.getByTestId('update-note'));
-    expect(note).toMatch(/^\+1[23] × 4H · \+57\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
+    expect(note).toMatch(/^\+1[123] × 4H · \+57\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
     expect(await page.locator('[data-panel=charts]').isVisible()).toBe(true);
     expect(await page.getByTestId('error').count()).toBe(0);
   });

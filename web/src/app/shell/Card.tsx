@@ -34,7 +34,7 @@ export function FigureCard({ label, value, tone, title }: { label: string; value
   return (
     <div className="min-w-0 rounded-md border border-border bg-surface p-3" data-slot="figure" title={title}>
       <div className="truncate text-[11px] font-medium uppercase tracking-[0.12em] text-subtle">{label}</div>
-      <div className={cn('truncate font-mono text-lg tabular-nums', toneClass(tone ?? undefined))} data-slot="figure-value">
+      <div className={cn('font-mono text-lg leading-snug tabular-nums break-words', toneClass(tone ?? undefined))} data-slot="figure-value">
         {value}
       </div>
     </div>

@@ -28,10 +28,10 @@ export function Header() {
           <p className="text-[11px] uppercase tracking-[0.18em] text-muted">Backtesting Desk</p>
           <h1 className="text-xl font-semibold leading-tight">Lodrin</h1>
         </div>
-        <div className="col-span-2 flex items-center justify-center gap-2 sm:col-span-1" role="toolbar" aria-label="Steuerung">
+        <div className="col-span-2 flex items-center gap-1 sm:col-span-1 sm:justify-center sm:gap-2" role="toolbar" aria-label="Steuerung">
           <Button
             variant="outline"
-            className="px-3"
+            className="min-w-11 shrink-0 px-3"
             title="Zurück zur vorigen Einstellung (Strg+Z)"
             aria-label="Zurück"
             disabled={!canUndo}
@@ -43,6 +43,7 @@ export function Header() {
           <Button
             variant="outline"
             size="icon"
+            className="shrink-0"
             title="Wiederholen (Strg+Y)"
             aria-label="Wiederholen"
             disabled={!canRedo}
@@ -50,11 +51,11 @@ export function Header() {
           >
             <Redo2 className="size-4" aria-hidden />
           </Button>
-          <Button disabled={busy} onClick={() => act().run(true)}>
-            <Play className="size-4" aria-hidden />
+          <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
+            <Play className="size-4 shrink-0" aria-hidden />
             {running ? 'Rechnet …' : 'Backtest starten'}
           </Button>
-          <Button variant="outline" disabled={busy} onClick={() => act().updateMarket()}>
+          <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
             {updating ? 'Update …' : 'Update'}
           </Button>

@@ -118,7 +118,7 @@ function ImproveCard() {
       onClick={() => improveAction(deskStore().getState())?.()}
       data-testid="improve-card"
       className={cn(
-        'group flex w-full items-center justify-between gap-4 rounded-lg border border-hint/35 bg-hint/10 p-4 text-left outline-none transition-colors',
+        'group flex w-full flex-col items-start justify-between gap-3 rounded-lg sm:flex-row sm:items-center sm:gap-4 border border-hint/35 bg-hint/10 p-4 text-left outline-none transition-colors',
         'hover:border-hint/60 hover:bg-hint/15 focus-visible:ring-2 focus-visible:ring-accent/50',
         'disabled:pointer-events-none disabled:opacity-45',
       )}

@@ -1,14 +1,17 @@
-import { useMemo } from 'react';
+import { useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { MonteCarloResult } from '../../../engine/types';
-import { fanTick, floorAtZero } from './chartPoints';
+import { fanTick, floorAtZero, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
 
 const HEIGHT = 192;
+const PLOT_INSET = 44 + 8;
 
 /** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths. */
 export function FanChart({ mc }: { mc: MonteCarloResult }) {
   const points = mc.band;
+  const [width, setWidth] = useState(0);
+  const interval = tickInterval(points.length, width - PLOT_INSET, 24);
   const low = useMemo(() => floorAtZero(points.flatMap((p) => [p.p5, p.p50, p.p95])), [points]);
   const line = (key: 'p95' | 'p50' | 'p5', name: string, stroke: string, width: number) => (
     <Line
@@ -23,10 +26,10 @@ export function FanChart({ mc }: { mc: MonteCarloResult }) {
   );
   return (
     <div style={{ height: HEIGHT }} data-testid="fan-chart">
-      <ResponsiveContainer width="100%" height={HEIGHT}>
+      <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
         <LineChart data={points} margin={CHART_MARGIN}>
           <CartesianGrid vertical={false} stroke={CHART.grid} />
-          <XAxis dataKey="i" type="category" minTickGap={24} interval="preserveStart" {...axisProps} />
+          <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
           <YAxis width={44} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
           <Tooltip
             contentStyle={tooltipStyle}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawdownPoints, drawdownTick, equityPoints, equityTick, fanTick, floorAtZero, thinForDisplay } from './chartPoints';
+import { drawdownPoints, drawdownTick, equityPoints, equityTick, fanTick, floorAtZero, thinForDisplay, tickInterval } from './chartPoints';
 
 const curve = (n: number, v = (i: number) => 100 + i) => Array.from({ length: n }, (_, i) => ({ t: 1000 + i * 60, v: v(i) }));
 
@@ -77,5 +77,18 @@ describe('axis texts', () => {
   it('the value axis starts at 0 unless a value lies below', () => {
     expect(floorAtZero([5, 9])).toBe(0);
     expect(floorAtZero([5, -2, 9])).toBe(-2);
+  });
+});
+
+describe('tickInterval', () => {
+  it.each([
+    [721, 720, 48, 47],
+    [721, 1440, 48, 23],
+    [12, 600, 24, 0],
+    [40, 390, 24, 2],
+    [1, 500, 48, 0],
+    [100, 0, 48, 99],
+  ])('%i points on %i px, %i px apart → skip %i', (count, width, gap, skip) => {
+    expect(tickInterval(count, width, gap)).toBe(skip);
   });
 });

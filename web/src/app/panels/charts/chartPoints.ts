@@ -81,3 +81,16 @@ export function floorAtZero(values: readonly number[]): number {
   for (const v of values) if (Number.isFinite(v) && v < lo) lo = v;
   return lo;
 }
+
+/**
+ * How many category labels to skip between two shown ones so that shown labels stand at least
+ * `minGap` px apart on a plot `plotWidth` px wide with `count` equally spaced points. Computed
+ * rather than measured: measuring every label of a 721-point axis costs a long frame.
+ */
+export function tickInterval(count: number, plotWidth: number, minGap: number): number {
+  if (count <= 1) return 0;
+  // Before the first measurement only the first label, rather than all of them for one frame.
+  if (!(plotWidth > 0)) return count - 1;
+  const spacing = plotWidth / (count - 1);
+  return Math.max(0, Math.ceil(minGap / spacing) - 1);
+}

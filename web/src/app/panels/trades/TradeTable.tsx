@@ -7,6 +7,7 @@ import { pageRows, PAGE_ROWS } from '../../controls/paging';
 import { SortHeader } from '../../controls/SortHeader';
 import { stepSort, UNSORTED, type SortState } from '../../controls/sortState';
 import { deskStore, useDesk } from '../../store';
+import { tabReady } from '../../shell/tabs';
 import {
   exitTimeText,
   marginText,
@@ -78,7 +79,7 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
           <Button variant="ghost" size="sm" disabled={selected.length === 0} onClick={() => actions.clearSelected()}>
             Auswahl weg
           </Button>
-          <Button size="sm" onClick={() => actions.setMobileTab('analyze')}>
+          <Button size="sm" disabled={!tabReady('analyze')} onClick={() => actions.setMobileTab('analyze')}>
             Analyze
           </Button>
         </div>
