@@ -118,26 +118,32 @@ describe('the setup panel in the browser', () => {
   it('stores what a typed text reads as, and nothing for text that is not a number', async () => {
     const trail = input('trailAtr');
     await typeInto(trail, '1,5');
+    expect(await trail.inputValue()).toBe('1,5');
     expect(await briefLine('- Trailing:')).toBe('- Trailing: AN, 1.5 × ATR nach Arm bei 0 × ATR Gewinn');
-    await typeInto(trail, '2.5');
-    expect(await trail.inputValue()).toBe('2,5');
-    expect(await briefLine('- Trailing:')).toContain('AN, 2.5 × ATR');
+
+    await typeInto(trail, '');
+    expect(await trail.inputValue()).toBe('');
+    expect(await trail.getAttribute('placeholder')).toBe('0');
+    expect(await briefLine('- Trailing:')).toBe('- Trailing: AUS');
+
+    await typeInto(trail, '1.5');
+    expect(await trail.inputValue()).toBe('1,5');
+    expect(await briefLine('- Trailing:')).toBe('- Trailing: AN, 1.5 × ATR nach Arm bei 0 × ATR Gewinn');
 
     await typeInto(trail, '-', false);
     expect(await trail.inputValue()).toBe('-'); // kept while focused, nothing stored
-    expect(await briefLine('- Trailing:')).toContain('AN, 2.5 × ATR');
+    expect(await briefLine('- Trailing:')).toContain('AN, 1.5 × ATR');
     await trail.blur();
-    expect(await trail.inputValue()).toBe('2,5');
+    expect(await trail.inputValue()).toBe('1,5');
 
     // pasted at once: not a number, nothing stored (typed key by key, "1" would be stored on the way)
     await trail.fill('1.000,5');
     expect(await trail.inputValue()).toBe('1.000,5');
     await trail.blur();
-    expect(await trail.inputValue()).toBe('2,5');
+    expect(await trail.inputValue()).toBe('1,5');
+    expect(await briefLine('- Trailing:')).toContain('AN, 1.5 × ATR');
 
     await typeInto(trail, '');
-    expect(await trail.inputValue()).toBe('');
-    expect(await trail.getAttribute('placeholder')).toBe('0');
     expect(await briefLine('- Trailing:')).toBe('- Trailing: AUS');
   });
 
