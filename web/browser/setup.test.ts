@@ -271,6 +271,12 @@ describe('the setup panel in the browser', () => {
     expect(await panel().isVisible()).toBe(false);
     await page.getByRole('button', { name: 'Einstellungen einblenden' }).click();
     await panel().waitFor();
+    // a phone: the settings behind the tab "Setup"
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.getByRole('tab', { name: 'Setup' }).click();
+    await panel().waitFor();
+    await page.screenshot({ path: path.join(artifacts, 'setup-390x844.png') });
+    await page.setViewportSize({ width: 1440, height: 900 });
     await block('EMA Trend-Filter').getByRole('switch').first().click();
     await block('RSI').getByRole('switch').first().click();
   });
