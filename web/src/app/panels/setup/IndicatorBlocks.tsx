@@ -1,6 +1,5 @@
 import type { ReactNode } from 'react';
 import { Button } from '../../controls/Button';
-import { cn } from '../../controls/cn';
 import { coreRules, deskStore, useDesk, type ConfigPatch } from '../../store';
 import { NumberField } from './NumberField';
 import { SelectField } from './SelectField';
@@ -251,7 +250,7 @@ function Block({ field }: { field: BoolKey }) {
   return (
     <section data-slot="indicator-block" data-key={field} aria-label={titleOf(field)} className="grid gap-2 rounded-md border border-accent/30 bg-surface-2/40 p-3">
       <Switch label={titleOf(field)} field={field} />
-      {content && <div className={cn('grid grid-cols-2 gap-x-1 gap-y-1')}>{content()}</div>}
+      {content && <div className="grid grid-cols-2 gap-1">{content()}</div>}
     </section>
   );
 }
