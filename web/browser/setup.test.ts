@@ -384,6 +384,18 @@ describe('the setup panel in the browser', () => {
     expect(copied).toBe(1);
   });
 
+  it('a refused clipboard on the very first click still opens the section and shows the flag', async () => {
+    await page.reload();
+    await panel().waitFor();
+    await page.evaluate(() => {
+      Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new Error('nein')) }, configurable: true });
+    });
+    expect(await page.locator('#lodrin-bot-prompt').count()).toBe(0);
+    await panel().getByRole('button', { name: 'Bot-Prompt', exact: true }).click();
+    await panel().getByRole('button', { name: 'Kopiert', exact: true }).waitFor();
+    await page.locator('#lodrin-bot-prompt').waitFor();
+  });
+
   it('no uncaught error on the page', () => {
     expect(pageErrors).toEqual([]);
   });
