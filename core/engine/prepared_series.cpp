@@ -26,10 +26,31 @@ namespace {
 // A length field that reads as "x or fallback": 0 and not-a-number count as missing.
 double orDefault(double x, double fallback) { return (std::isnan(x) || x == 0) ? fallback : x; }
 
-std::vector<double> column(std::span<const Bar> bars, double Bar::*field) {
-  std::vector<double> out(bars.size());
-  for (std::size_t i = 0; i < bars.size(); ++i) out[i] = bars[i].*field;
-  return out;
+// The price and volume columns the switched-on families read, taken from the bars in one pass.
+struct Columns {
+  std::vector<double> open, high, low, close, volume;
+  std::vector<std::int64_t> time;
+};
+
+Columns columns(std::span<const Bar> bars, bool needOpen, bool needVolume, bool needTime) {
+  const std::size_t n = bars.size();
+  Columns c;
+  c.high.resize(n);
+  c.low.resize(n);
+  c.close.resize(n);
+  if (needOpen) c.open.resize(n);
+  if (needVolume) c.volume.resize(n);
+  if (needTime) c.time.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Bar& b = bars[i];
+    c.high[i] = b.h;
+    c.low[i] = b.l;
+    c.close[i] = b.c;
+    if (needOpen) c.open[i] = b.o;
+    if (needVolume) c.volume[i] = b.v;
+    if (needTime) c.time[i] = b.t;
+  }
+  return c;
 }
 
 // Largest term; a term that is not a number makes the whole maximum not a number.
@@ -53,16 +74,8 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c)
   const bool needOpen = c.useHa || c.useCvd || c.usePa || needsStructure(c);
   const bool needVolume = c.useVwap || c.useCvd || c.useVp || c.useObv || c.useRvol;
   const bool needTime = c.useVwap || c.useVp;
-  const auto close = column(bars, &Bar::c);
-  const auto high = column(bars, &Bar::h);
-  const auto low = column(bars, &Bar::l);
-  const auto open = needOpen ? column(bars, &Bar::o) : std::vector<double>{};
-  const auto volume = needVolume ? column(bars, &Bar::v) : std::vector<double>{};
-  std::vector<std::int64_t> time;
-  if (needTime) {
-    time.resize(bars.size());
-    for (std::size_t i = 0; i < bars.size(); ++i) time[i] = bars[i].t;
-  }
+  const Columns cols = columns(bars, needOpen, needVolume, needTime);
+  const auto& [open, high, low, close, volume, time] = cols;
 
   if (c.useEma || c.useTrend) s.emaFast = ema(close, std::max(2.0, c.emaFast));
   if (c.useEma) s.emaSlow = ema(close, std::max(3.0, c.emaSlow));

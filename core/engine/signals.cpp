@@ -32,20 +32,15 @@ struct Closes {
   double operator[](std::size_t i) const { return bars[i].c; }
 };
 
-int activeSignalFamilies(const StrategyConfig& c) {
-  const bool switches[] = {c.useEma,  c.useRsi,     c.useDonchian, c.useMacd,  c.useHa,       c.useVwap,
-                           c.useCvd,  c.useVp,      c.useFib,      c.usePa,    c.useBb,       c.useSt,
-                           c.useCci,  c.useStoch,   c.useWt,       c.usePriceEma, c.useEnsemble,
-                           c.usePullback, c.useAtrBreak, c.useObv, c.useBos,   c.useChoch,    c.useFvg,
-                           c.useBreaker, c.useDiv,  c.useSweep,    c.useRvol};
-  return static_cast<int>(std::count(std::begin(switches), std::end(switches), true));
-}
-
-// Which side each family fired on this bar; the regime switch regroups them.
-struct Fired {
-  bool longSide = false;
-  bool shortSide = false;
+// Families the regime switch regroups, one bit each in the fired masks.
+enum RegimeFamily : unsigned {
+  kEma = 1u << 0, kDonchian = 1u << 1, kMacd = 1u << 2, kSupertrend = 1u << 3, kAtrBreak = 1u << 4,
+  kBos = 1u << 5, kChoch = 1u << 6,  // the trend group
+  kRsi = 1u << 7, kStoch = 1u << 8, kCci = 1u << 9, kBollinger = 1u << 10, kWaveTrend = 1u << 11,  // reversion
+  kOther = 1u << 12,
 };
+constexpr unsigned kTrendGroup = kEma | kDonchian | kMacd | kSupertrend | kAtrBreak | kBos | kChoch;
+constexpr unsigned kReversionGroup = kRsi | kStoch | kCci | kBollinger | kWaveTrend;
 
 // A Fibonacci retracement touch on bar i for the levels of one side.
 bool fibTouch(const Bar& b, double low, double range, double tolerance, std::span<const double> levels,
@@ -69,6 +64,15 @@ bool paCodeCounts(const StrategyConfig& c, int code) {
 
 }  // namespace
 
+int activeSignalFamilies(const StrategyConfig& c) {
+  const bool switches[] = {c.useEma,  c.useRsi,     c.useDonchian, c.useMacd,  c.useHa,       c.useVwap,
+                           c.useCvd,  c.useVp,      c.useFib,      c.usePa,    c.useBb,       c.useSt,
+                           c.useCci,  c.useStoch,   c.useWt,       c.usePriceEma, c.useEnsemble,
+                           c.usePullback, c.useAtrBreak, c.useObv, c.useBos,   c.useChoch,    c.useFvg,
+                           c.useBreaker, c.useDiv,  c.useSweep,    c.useRvol};
+  return static_cast<int>(std::count(std::begin(switches), std::end(switches), true));
+}
+
 EntryMode entryModeOf(const std::string& id) {
   if (id == "next_open") return EntryMode::NextOpen;
   if (id == "ema_touch") return EntryMode::EmaTouch;
@@ -86,17 +90,18 @@ std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArmi
 
   // Gates: ADX, trend side and slope, VWAP side, funding, higher-timeframe bias.
   if (c.useAdx && c.adxMin > 0 && !(finite(s.adx[i]) && s.adx[i] >= c.adxMin)) return std::nullopt;
-  double slope = 0;
-  if (c.useTrend && static_cast<double>(i) >= c.slopeLookback) {
-    const double lb = c.slopeLookback;
-    // A lookback that is no whole number of bars reads no earlier value: the slope is unknown.
-    slope = (lb >= 0 && lb == std::floor(lb))
-                ? s.emaTrend[i] - s.emaTrend[i - static_cast<std::size_t>(lb)]
-                : std::nan("");
-  }
   bool longOk = c.allowLong && (!c.useTrend || b.c > s.emaTrend[i]);
   bool shortOk = c.allowShort && (!c.useTrend || b.c < s.emaTrend[i]);
-  if (c.shortNeedsDownSlope && !(slope < 0)) shortOk = false;
+  if (c.shortNeedsDownSlope) {
+    double slope = 0;
+    if (c.useTrend && static_cast<double>(i) >= c.slopeLookback) {
+      const double lb = c.slopeLookback;
+      // A lookback that is no whole number of bars reads no earlier value: the slope is unknown.
+      slope = (lb >= 0 && lb == std::floor(lb)) ? s.emaTrend[i] - s.emaTrend[i - static_cast<std::size_t>(lb)]
+                                                : std::nan("");
+    }
+    if (!(slope < 0)) shortOk = false;
+  }
   if (c.useVwap && finite(s.vwap[i])) {
     if (!(b.c > s.vwap[i])) longOk = false;
     if (!(b.c < s.vwap[i])) shortOk = false;
@@ -107,35 +112,31 @@ std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArmi
     if (s.htf[i] >= 0) shortOk = false;
   }
   if (!longOk && !shortOk) return std::nullopt;
-  const int families = activeSignalFamilies(c);
+  const int families = in.families;
   if (families == 0) return std::nullopt;
 
-  // Triggers, family by family.
-  Fired ema, rsi, donchian, macd, ha, stoch, cci, bb, wt, st, atrBreak, bos, choch;
-  bool longTrigger = false, shortTrigger = false;
-  auto fire = [&](const Fired& f) {
-    longTrigger = longTrigger || f.longSide;
-    shortTrigger = shortTrigger || f.shortSide;
+  // Triggers, family by family: one bit per family in each side's mask.
+  unsigned longFired = 0, shortFired = 0;
+  auto fire = [&](unsigned family, bool longSide, bool shortSide) {
+    if (longSide) longFired |= family;
+    if (shortSide) shortFired |= family;
   };
+  bool haLong = false, haShort = false;
   if (c.useEma) {
     if (!allFinite({s.emaFast[i - 1], s.emaFast[i], s.emaSlow[i - 1], s.emaSlow[i]})) return std::nullopt;
-    ema = {c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i), c.emaCrossDown && crossDown(s.emaFast, s.emaSlow, i)};
-    fire(ema);
+    fire(kEma, c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i), c.emaCrossDown && crossDown(s.emaFast, s.emaSlow, i));
   }
   if (c.useRsi) {
-    rsi = {s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
-           s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought};
-    fire(rsi);
+    fire(kRsi, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
+         s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
   }
   if (c.useDonchian) {
     const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
-    donchian = {finite(up) && b.c > up, finite(lo) && b.c < lo};
-    fire(donchian);
+    fire(kDonchian, finite(up) && b.c > up, finite(lo) && b.c < lo);
   }
   if (c.useMacd) {
     if (!allFinite({s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i]})) return std::nullopt;
-    macd = {crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i)};
-    fire(macd);
+    fire(kMacd, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
   }
   if (c.useHa && finite(s.haSignalEma[i])) {
     const double o = s.haO[i], h = s.haH[i], l = s.haL[i], hc = s.haC[i], e = s.haSignalEma[i];
@@ -145,28 +146,29 @@ std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArmi
                            (!c.haCloseBeyond || hc > e) && (!c.haFullBody || l >= e);
     const bool shortValid = hc < o && (!c.haNoWickOpen || (h - o) / size <= 0.02) && anyBeyondRule &&
                             (!c.haCloseBeyond || hc < e) && (!c.haFullBody || h <= e);
-    ha = {longValid, shortValid};
+    haLong = longValid;
+    haShort = shortValid;
     if (c.haBreakFirst) {
-      ha.longSide = longValid && arming.longArmed;
-      ha.shortSide = shortValid && arming.shortArmed;
-      if (ha.longSide) arming.longArmed = false;
-      if (ha.shortSide) arming.shortArmed = false;
+      haLong = longValid && arming.longArmed;
+      haShort = shortValid && arming.shortArmed;
+      if (haLong) arming.longArmed = false;
+      if (haShort) arming.shortArmed = false;
     }
-    fire(ha);
+    fire(kOther, haLong, haShort);
   }
   if (c.useVwap) {
     if (allFinite({s.vwap[i - 1], s.vwap[i], prev.c, b.c}))
-      fire({crossUp(close, s.vwap, i), crossDown(close, s.vwap, i)});
+      fire(kOther, crossUp(close, s.vwap, i), crossDown(close, s.vwap, i));
     // An ADX that just reached the gate opens the side the close holds against the VWAP.
     if (c.useAdx && c.adxMin > 0 && allFinite({s.adx[i - 1], s.adx[i], s.vwap[i]}) &&
         s.adx[i - 1] < c.adxMin && s.adx[i] >= c.adxMin)
-      fire({b.c > s.vwap[i], b.c < s.vwap[i]});
+      fire(kOther, b.c > s.vwap[i], b.c < s.vwap[i]);
   }
   if (c.useCvd && allFinite({s.cvd[i - 1], s.cvd[i], s.cvdEma[i - 1], s.cvdEma[i]}))
-    fire({crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i)});
+    fire(kOther, crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i));
   if (c.useVp && finite(s.vpVah[i - 1]) && finite(s.vpVal[i - 1])) {
     const double vah = s.vpVah[i - 1], val = s.vpVal[i - 1];
-    fire({b.c > vah && prev.c <= vah, b.c < val && prev.c >= val});
+    fire(kOther, b.c > vah && prev.c <= vah, b.c < val && prev.c >= val);
   }
   if (c.useFib) {
     const double lo = s.swingLow[i], hi = s.swingHigh[i], e = s.fibEma[i];
@@ -181,82 +183,71 @@ std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArmi
                                                            : std::span<const double>(&buy, 1);
       const std::span<const double> shortLevels = c.fibWide ? std::span<const double>(wideShort)
                                                             : std::span<const double>(&sell, 1);
-      fire({b.c > e && fibTouch(b, lo, range, tolerance, longLevels, true),
-            b.c < e && fibTouch(b, lo, range, tolerance, shortLevels, false)});
+      fire(kOther, b.c > e && fibTouch(b, lo, range, tolerance, longLevels, true),
+           b.c < e && fibTouch(b, lo, range, tolerance, shortLevels, false));
     }
   }
-  if (c.usePa) fire({paCodeCounts(c, s.paLong[i]), paCodeCounts(c, s.paShort[i])});
+  if (c.usePa) fire(kOther, paCodeCounts(c, s.paLong[i]), paCodeCounts(c, s.paShort[i]));
   if (c.useBb) {
-    bb = {finite(s.bbLower[i - 1]) && prev.c <= s.bbLower[i - 1] && b.c > b.o && b.c > s.bbLower[i],
-          prev.c >= s.bbUpper[i - 1] && b.c < b.o && b.c < s.bbUpper[i]};
-    fire(bb);
+    fire(kBollinger, finite(s.bbLower[i - 1]) && prev.c <= s.bbLower[i - 1] && b.c > b.o && b.c > s.bbLower[i],
+         prev.c >= s.bbUpper[i - 1] && b.c < b.o && b.c < s.bbUpper[i]);
   }
   if (c.useSt) {
-    st = {s.stDir[i - 1] <= 0 && s.stDir[i] > 0, s.stDir[i - 1] >= 0 && s.stDir[i] < 0};
-    fire(st);
+    fire(kSupertrend, s.stDir[i - 1] <= 0 && s.stDir[i] > 0, s.stDir[i - 1] >= 0 && s.stDir[i] < 0);
   }
   if (c.useCci) {
-    cci = {s.cci[i - 1] >= c.cciBuy && s.cci[i] < c.cciBuy, s.cci[i - 1] <= c.cciSell && s.cci[i] > c.cciSell};
-    fire(cci);
+    fire(kCci, s.cci[i - 1] >= c.cciBuy && s.cci[i] < c.cciBuy, s.cci[i - 1] <= c.cciSell && s.cci[i] > c.cciSell);
   }
   if (c.useStoch) {
-    stoch = {s.stochK[i - 1] <= c.stochOs && s.stochK[i] > c.stochOs,
-             s.stochK[i - 1] >= c.stochOb && s.stochK[i] < c.stochOb};
-    fire(stoch);
+    fire(kStoch, s.stochK[i - 1] <= c.stochOs && s.stochK[i] > c.stochOs,
+         s.stochK[i - 1] >= c.stochOb && s.stochK[i] < c.stochOb);
   }
   if (c.useWt && allFinite({s.wt1[i - 1], s.wt1[i], s.wt2[i - 1], s.wt2[i]})) {
-    wt = {crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0, crossDown(s.wt1, s.wt2, i) && s.wt1[i] > 0};
-    fire(wt);
+    fire(kWaveTrend, crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0, crossDown(s.wt1, s.wt2, i) && s.wt1[i] > 0);
   }
   if (c.usePriceEma && finite(s.priceEma[i - 1]) && finite(s.priceEma[i]))
-    fire({crossUp(close, s.priceEma, i), crossDown(close, s.priceEma, i)});
+    fire(kOther, crossUp(close, s.priceEma, i), crossDown(close, s.priceEma, i));
   if (c.useEnsemble)
-    fire({s.ensemble[i - 1] <= c.ensEnter && s.ensemble[i] > c.ensEnter,
-          s.ensemble[i - 1] >= c.ensExit && s.ensemble[i] < c.ensExit});
+    fire(kOther, s.ensemble[i - 1] <= c.ensEnter && s.ensemble[i] > c.ensEnter,
+         s.ensemble[i - 1] >= c.ensExit && s.ensemble[i] < c.ensExit);
   if (c.usePullback) {
     const double line = c.rsiOversold > 0 ? c.rsiOversold : 50;
-    fire({s.rsi[i] < line && s.rsi[i] > s.rsi[i - 1] && s.macdLine[i] > s.macdSignal[i] && b.c > b.o,
-          s.rsi[i] > 100 - line && s.rsi[i] < s.rsi[i - 1] && s.macdLine[i] < s.macdSignal[i] && b.c < b.o});
+    fire(kOther, s.rsi[i] < line && s.rsi[i] > s.rsi[i - 1] && s.macdLine[i] > s.macdSignal[i] && b.c > b.o,
+         s.rsi[i] > 100 - line && s.rsi[i] < s.rsi[i - 1] && s.macdLine[i] < s.macdSignal[i] && b.c < b.o);
   }
   if (c.useAtrBreak && finite(s.atr[i - 1]) && s.atr[i - 1] > 0) {
     const double change = b.c - prev.c;
-    atrBreak = {change > s.atr[i - 1] * c.atrBreakMult, -change > s.atr[i - 1] * c.atrBreakMult};
-    fire(atrBreak);
+    fire(kAtrBreak, change > s.atr[i - 1] * c.atrBreakMult, -change > s.atr[i - 1] * c.atrBreakMult);
   }
   if (c.useObv && allFinite({s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]}))
-    fire({crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)});
-  if (c.useBos) {
-    bos = {s.bos[i] > 0, s.bos[i] < 0};
-    fire(bos);
-  }
-  if (c.useChoch) {
-    choch = {s.choch[i] > 0, s.choch[i] < 0};
-    fire(choch);
-  }
-  if (c.useFvg) fire({s.fvgL[i] != 0, s.fvgS[i] != 0});
-  if (c.useBreaker) fire({s.brL[i] != 0, s.brS[i] != 0});
-  if (c.useDiv) fire({s.divL[i] != 0, s.divS[i] != 0});
-  if (c.useSweep) fire({s.sweepLong[i] != 0, s.sweepShort[i] != 0});
+    fire(kOther, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i));
+  if (c.useBos) fire(kBos, s.bos[i] > 0, s.bos[i] < 0);
+  if (c.useChoch) fire(kChoch, s.choch[i] > 0, s.choch[i] < 0);
+  if (c.useFvg) fire(kOther, s.fvgL[i] != 0, s.fvgS[i] != 0);
+  if (c.useBreaker) fire(kOther, s.brL[i] != 0, s.brS[i] != 0);
+  if (c.useDiv) fire(kOther, s.divL[i] != 0, s.divS[i] != 0);
+  if (c.useSweep) fire(kOther, s.sweepLong[i] != 0, s.sweepShort[i] != 0);
   if (c.useRvol) {
     if (s.rvol[i] >= c.rvolMin) {
-      fire({b.c > prev.h, b.c < prev.l});
+      fire(kOther, b.c > prev.h, b.c < prev.l);
     } else {
       longOk = false;  // thin volume vetoes every family on this bar
       shortOk = false;
     }
   }
 
+  bool longTrigger = longFired != 0;
+  bool shortTrigger = shortFired != 0;
+
   // Regime switch: in a trend, reversion-only triggers are cancelled; in a range, trend-only ones.
   if (c.useRegime && finite(s.adx[i])) {
     const bool trending = s.adx[i] >= c.regimeAdx;
-    const bool trendLong = ema.longSide || donchian.longSide || macd.longSide || st.longSide ||
-                           atrBreak.longSide || bos.longSide || choch.longSide;
-    const bool trendShort = ema.shortSide || donchian.shortSide || macd.shortSide || st.shortSide ||
-                            atrBreak.shortSide || bos.shortSide || choch.shortSide;
-    const bool revLong = rsi.longSide || stoch.longSide || cci.longSide || bb.longSide || wt.longSide;
-    const bool revShort = rsi.shortSide || stoch.shortSide || cci.shortSide || bb.shortSide || wt.shortSide;
-    if (trending ? (revLong && !trendLong) : (trendLong && !revLong)) longTrigger = false;
-    if (trending ? (revShort && !trendShort) : (trendShort && !revShort)) shortTrigger = false;
+    auto cancelled = [trending](unsigned fired) {
+      const bool trend = (fired & kTrendGroup) != 0, reversion = (fired & kReversionGroup) != 0;
+      return trending ? (reversion && !trend) : (trend && !reversion);
+    };
+    if (cancelled(longFired)) longTrigger = false;
+    if (cancelled(shortFired)) shortTrigger = false;
   }
 
   bool longCandidate = longTrigger && longOk;
@@ -297,7 +288,7 @@ std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArmi
   setup.stopAtr = c.stopAtr;
   setup.riskMult = setup.side == Side::Long ? c.longRiskMult : c.shortRiskMult;
   setup.setupI = i;
-  const bool haCounted = setup.side == Side::Long ? ha.longSide : ha.shortSide;
+  const bool haCounted = setup.side == Side::Long ? haLong : haShort;
   setup.mode = haCounted ? entryModeOf(c.haEntryMode) : EntryMode::NextOpen;
   if (haCounted && !s.haStopEma.empty() && finite(s.haStopEma[i])) setup.stopPx = s.haStopEma[i];
   return setup;

@@ -29,11 +29,17 @@ struct HaArming {
   bool shortArmed = false;
 };
 
+// Number of signal families switched on (27 possible).
+int activeSignalFamilies(const StrategyConfig& cfg);
+
 // What the signal rules read: the run's bars, its normalised configuration and prepared series.
 struct SignalInputs {
+  SignalInputs(std::span<const Bar> b, const StrategyConfig& c, const PreparedSeries& s)
+      : bars(b), cfg(c), series(s), families(activeSignalFamilies(c)) {}
   std::span<const Bar> bars;
   const StrategyConfig& cfg;
   const PreparedSeries& series;
+  int families;  // counted once per run
 };
 
 // The setup that bar i's close produces, if any. With haBreakFirst a counted HA setup disarms its

@@ -177,6 +177,219 @@ INSTANTIATE_TEST_SUITE_P(
                 [](StrategyConfig& c, std::vector<Bar>&, PreparedSeries&) { c.useEma = false; }, "none", "none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// `before` on the bars up to kBar − 1, `at` from kBar on.
+template <class T>
+std::vector<T> step(T before, T at) {
+  std::vector<T> v(kN, before);
+  for (std::size_t i = kBar; i < kN; ++i) v[i] = at;
+  return v;
+}
+
+struct TriggerRow {
+  const char* name;
+  void (*apply)(StrategyConfig&, std::vector<Bar>&, PreparedSeries&);
+  const char* expected;
+};
+
+class FamilyTriggers : public ::testing::TestWithParam<TriggerRow> {};
+
+TEST_P(FamilyTriggers, FireOnTheirOwnRule) {
+  const auto& row = GetParam();
+  auto bars = quietBars(kN);
+  auto cfg = emaOnly();
+  cfg.useEma = false;
+  auto s = emaSeries(kN);
+  row.apply(cfg, bars, s);
+  EXPECT_EQ(sideOf(evaluate(bars, cfg, s, kBar)), row.expected);
+}
+
+using C = StrategyConfig;
+using B = std::vector<Bar>;
+using S = PreparedSeries;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FamilyTriggers,
+    ::testing::Values(
+        TriggerRow{"vwap_cross_up", [](C& c, B&, S& s) { c.useVwap = true; s.vwap = step(100.5, 99.5); }, "long"},
+        TriggerRow{"vwap_cross_down", [](C& c, B&, S& s) { c.useVwap = true; s.vwap = step(99.5, 100.5); }, "short"},
+        TriggerRow{"vwap_adx_reaches_gate",
+                   [](C& c, B&, S& s) {
+                     c.useVwap = c.useAdx = true;
+                     c.adxMin = 20;
+                     s.vwap.assign(kN, 99.0);
+                     s.adx = step(19.0, 21.0);
+                   },
+                   "long"},
+        TriggerRow{"cvd_cross_up",
+                   [](C& c, B&, S& s) {
+                     c.useCvd = true;
+                     s.cvd = step(0.0, 2.0);
+                     s.cvdEma.assign(kN, 1.0);
+                   },
+                   "long"},
+        TriggerRow{"vp_break_above_vah",
+                   [](C& c, B& b, S& s) {
+                     c.useVp = true;
+                     b[kBar - 1].c = 99.9;
+                     s.vpVah.assign(kN, 99.95);
+                     s.vpVal.assign(kN, 90.0);
+                     s.vpPoc.assign(kN, 95.0);
+                   },
+                   "long"},
+        TriggerRow{"vp_break_below_val",
+                   [](C& c, B& b, S& s) {
+                     c.useVp = true;
+                     b[kBar - 1].c = 100.1;
+                     s.vpVah.assign(kN, 110.0);
+                     s.vpVal.assign(kN, 100.05);
+                     s.vpPoc.assign(kN, 105.0);
+                   },
+                   "short"},
+        TriggerRow{"fib_touch_of_the_half",
+                   [](C& c, B& b, S& s) {
+                     c.useFib = true;
+                     b[kBar].o = 99.95;  // a rising bar at the 50 % level of 90..110
+                     s.swingLow.assign(kN, 90.0);
+                     s.swingHigh.assign(kN, 110.0);
+                     s.fibEma.assign(kN, 99.0);
+                   },
+                   "long"},
+        TriggerRow{"fib_half_needs_wide",
+                   [](C& c, B& b, S& s) {
+                     c.useFib = true;
+                     c.fibWide = false;
+                     b[kBar].o = 99.95;
+                     s.swingLow.assign(kN, 90.0);
+                     s.swingHigh.assign(kN, 110.0);
+                     s.fibEma.assign(kN, 99.0);
+                   },
+                   "none"},
+        TriggerRow{"fib_short_below_ema",
+                   [](C& c, B& b, S& s) {
+                     c.useFib = true;
+                     b[kBar].o = 100.05;
+                     s.swingLow.assign(kN, 90.0);
+                     s.swingHigh.assign(kN, 110.0);
+                     s.fibEma.assign(kN, 101.0);
+                   },
+                   "short"},
+        TriggerRow{"pa_fakeout_code",
+                   [](C& c, B&, S& s) {
+                     c.usePa = true;
+                     s.paLong = step<std::int8_t>(0, 2);
+                     s.paShort.assign(kN, 0);
+                     s.paQml.assign(kN, kNaN);
+                     s.paIqml.assign(kN, kNaN);
+                   },
+                   "long"},
+        TriggerRow{"pa_code_switched_off",
+                   [](C& c, B&, S& s) {
+                     c.usePa = true;
+                     c.paFake = false;
+                     s.paLong = step<std::int8_t>(0, 2);
+                     s.paShort.assign(kN, 0);
+                     s.paQml.assign(kN, kNaN);
+                     s.paIqml.assign(kN, kNaN);
+                   },
+                   "none"},
+        TriggerRow{"bollinger_bounce",
+                   [](C& c, B& b, S& s) {
+                     c.useBb = true;
+                     b[kBar].o = 99.95;
+                     s.bbLower = step(100.05, 99.9);
+                     s.bbUpper.assign(kN, 110.0);
+                     s.bbMid.assign(kN, 105.0);
+                   },
+                   "long"},
+        TriggerRow{"supertrend_flip", [](C& c, B&, S& s) { c.useSt = true; s.stDir = step<std::int8_t>(-1, 1); }, "long"},
+        TriggerRow{"cci_falls_below_buy", [](C& c, B&, S& s) { c.useCci = true; s.cci = step(-90.0, -110.0); }, "long"},
+        TriggerRow{"cci_rises_above_sell", [](C& c, B&, S& s) { c.useCci = true; s.cci = step(90.0, 110.0); }, "short"},
+        TriggerRow{"stoch_leaves_oversold", [](C& c, B&, S& s) { c.useStoch = true; s.stochK = step(15.0, 25.0); }, "long"},
+        TriggerRow{"stoch_leaves_overbought", [](C& c, B&, S& s) { c.useStoch = true; s.stochK = step(85.0, 75.0); }, "short"},
+        TriggerRow{"wavetrend_cross_below_zero",
+                   [](C& c, B&, S& s) {
+                     c.useWt = true;
+                     s.wt1 = step(-30.0, -10.0);
+                     s.wt2.assign(kN, -20.0);
+                   },
+                   "long"},
+        TriggerRow{"wavetrend_cross_above_zero_ignored",
+                   [](C& c, B&, S& s) {
+                     c.useWt = true;
+                     s.wt1 = step(10.0, 30.0);
+                     s.wt2.assign(kN, 20.0);
+                   },
+                   "none"},
+        TriggerRow{"price_ema_cross", [](C& c, B&, S& s) { c.usePriceEma = true; s.priceEma = step(100.5, 99.5); }, "long"},
+        TriggerRow{"ensemble_enter", [](C& c, B&, S& s) { c.useEnsemble = true; s.ensemble = step(0.4, 0.6); }, "long"},
+        TriggerRow{"ensemble_exit", [](C& c, B&, S& s) { c.useEnsemble = true; s.ensemble = step(0.6, 0.4); }, "short"},
+        TriggerRow{"pullback_rsi_turn",
+                   [](C& c, B& b, S& s) {
+                     c.usePullback = true;
+                     b[kBar].o = 99.95;
+                     s.rsi = step(25.0, 28.0);
+                     s.macdLine.assign(kN, 1.0);
+                     s.macdSignal.assign(kN, 0.0);
+                   },
+                   "long"},
+        TriggerRow{"atr_break_up",
+                   [](C& c, B& b, S& s) {
+                     c.useAtrBreak = true;
+                     b[kBar].c = 101.5;
+                     s.atr.assign(kN, 0.5);
+                   },
+                   "long"},
+        TriggerRow{"atr_break_too_small",
+                   [](C& c, B& b, S& s) {
+                     c.useAtrBreak = true;
+                     b[kBar].c = 100.9;
+                     s.atr.assign(kN, 0.5);
+                   },
+                   "none"},
+        TriggerRow{"obv_cross_down",
+                   [](C& c, B&, S& s) {
+                     c.useObv = true;
+                     s.obv = step(2.0, 0.0);
+                     s.obvEma.assign(kN, 1.0);
+                   },
+                   "short"},
+        TriggerRow{"fair_value_gap",
+                   [](C& c, B&, S& s) {
+                     c.useFvg = true;
+                     s.fvgL = step<std::int8_t>(0, 1);
+                     s.fvgS.assign(kN, 0);
+                   },
+                   "long"},
+        TriggerRow{"breaker",
+                   [](C& c, B&, S& s) {
+                     c.useBreaker = true;
+                     s.brL.assign(kN, 0);
+                     s.brS = step<std::int8_t>(0, 1);
+                   },
+                   "short"},
+        TriggerRow{"divergence",
+                   [](C& c, B&, S& s) {
+                     c.useDiv = true;
+                     s.divL = step<std::int8_t>(0, 1);
+                     s.divS.assign(kN, 0);
+                   },
+                   "long"},
+        TriggerRow{"sweep",
+                   [](C& c, B&, S& s) {
+                     c.useSweep = true;
+                     s.sweepLong.assign(kN, 0);
+                     s.sweepShort = step<std::int8_t>(0, 1);
+                   },
+                   "short"},
+        TriggerRow{"rvol_breakout",
+                   [](C& c, B& b, S& s) {
+                     c.useRvol = true;
+                     b[kBar].c = 100.2;
+                     s.rvol.assign(kN, 2.0);
+                   },
+                   "long"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RegimeRow {
   const char* name;
   bool rsiFamily;  // else the Donchian family

@@ -1,0 +1,137 @@
+// End-to-end runs on the built-in 4-hour series. The first trades of each run were re-computed
+// independently (EMA, Wilder ATR, sizing and costs by hand in a separate script) and agree.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/data/builtin_dataset.h"
+#include "core/engine/backtest.h"
+#include "core/engine/config.h"
+
+namespace lodrin {
+namespace {
+
+struct TradeRow {
+  const char* id;
+  double entry, exit, pnl;
+  int barsHeld;
+  const char* reason;
+};
+
+void expectFirstTrades(const BacktestResult& r, const std::vector<TradeRow>& rows) {
+  ASSERT_GE(r.trades.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Trade& t = r.trades[i];
+    const TradeRow& e = rows[i];
+    EXPECT_EQ(t.id, e.id);
+    EXPECT_NEAR(t.entry, e.entry, 1e-6) << e.id;
+    EXPECT_NEAR(t.exit, e.exit, 1e-6) << e.id;
+    EXPECT_NEAR(t.pnl, e.pnl, 1e-6) << e.id;
+    EXPECT_EQ(t.barsHeld, e.barsHeld) << e.id;
+    EXPECT_EQ(t.reason, e.reason) << e.id;
+  }
+}
+
+const Series& bars4h() {
+  static const Series bars = base4h();
+  return bars;
+}
+
+TEST(EngineDataset, BaseConfigurationFirstTrades) {
+  const auto r = runBacktest(bars4h(), baseConfig());
+  // A long stopped out after 2 bars, then shorts under the 200 EMA, the first closed by the
+  // opposite EMA cross after 94 bars.
+  expectFirstTrades(r, {
+                           {"1582113600-long-0", 10214.0213, 9764.10666255178, -102.13995180482922, 2, "stop"},
+                           {"1583640000-short-1", 8755.1244, 6464.44638, 750.8437740260172, 94, "signal_exit"},
+                           {"1585497600-short-2", 6123.88755, 6583.395289471578, -107.77601146984658, 7, "stop"},
+                           {"1585771200-short-3", 6195.58038, 6640.539899079164, -106.72939423151676, 1, "stop"},
+                           {"1586764800-short-4", 6694.23051, 7078.192201205284, -105.99788469547619, 18, "stop"},
+                       });
+  EXPECT_NEAR(r.trades[0].rMultiple, -1.0213995180482922, 1e-9);
+}
+
+TEST(EngineDataset, ClearedConfigurationFirstTrades) {
+  // Fixed margin 5 × 40: every notional is 200; 0.4 % stop and 0.75 % take-profit from the open.
+  const auto r = runBacktest(bars4h(), clearedConfig());
+  expectFirstTrades(r, {
+                           {"1586001600-long-0", 6692.2, 6742.3915, 1.326552, 1, "take_profit"},
+                           {"1590681600-long-1", 9495.0, 9457.02, -0.9724544, 1, "stop"},
+                           {"1592942400-long-2", 9647.1, 9608.5116, -0.9724544, 2, "stop"},
+                           {"1595404800-long-3", 9301.4, 9371.1605, 1.326552, 2, "take_profit"},
+                           {"1598846400-long-4", 11681.3, 11634.5748, -0.9724544, 1, "stop"},
+                           {"1600531200-long-5", 11083.0, 11038.668, -0.9724544, 1, "stop"},
+                       });
+  for (const auto& t : r.trades) EXPECT_NEAR(t.notional, 200, 1e-9) << t.id;
+}
+
+TEST(EngineDataset, HeikinAshiTouchFirstTrades) {
+  // The SCALPING preset's signal part on 4-hour bars: HA marubozu beyond EMA 34, fill at the touch
+  // of EMA 8 within 8 bars, percent stop (clamped to the 1.4 % take-profit), cooldown 8 bars.
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useTrend = false;
+  c.useAtr = false;
+  c.useHa = true;
+  c.haPreset = "maru_touch";
+  c.haEmaSignal = 34;
+  c.haEmaEntry = 8;
+  c.haWaitBars = 8;
+  c.haEntryMode = "ema_touch";
+  c.stopAtr = 1.6;
+  c.tpPct = 1.4;
+  c.cooldownBars = 8;
+  const auto r = runBacktest(bars4h(), c);
+  expectFirstTrades(r, {
+                           {"1578499200-long-0", 8116.11154717505, 8000.885648351213, -106.78406102695052, 1, "stop"},
+                           {"1578686400-long-1", 8004.906332682948, 8115.351788659509, 90.71273950188547, 1, "take_profit"},
+                           {"1578715200-long-2", 8049.629452610672, 8160.691963324395, 91.53793793091862, 3, "take_profit"},
+                           {"1578844800-long-3", 8109.6806937314595, 8221.571744646892, 92.35910240710217, 8, "take_profit"},
+                           {"1579060800-long-4", 8606.30438936253, 8725.047466801845, 93.17948899255741, 1, "take_profit"},
+                       });
+}
+
+TEST(EngineDataset, DailyEmaBiasFirstTrades) {
+  // The base configuration under a daily EMA-50 bias (warm-up 6 × 58 + 5 = 353 bars): the early
+  // 2020 long is gone, the shorts under a bearish daily close remain.
+  StrategyConfig c = baseConfig();
+  c.useHtfBias = true;
+  c.htfTimeframe = "1d";
+  c.htfMode = "ema";
+  c.htfEma = 50;
+  const auto r = runBacktest(bars4h(), c);
+  expectFirstTrades(r, {
+                           {"1583640000-short-0", 8755.1244, 6464.44638, 758.6626635257927, 94, "signal_exit"},
+                           {"1585497600-short-1", 6123.88755, 6583.395289471578, -108.89833378716537, 7, "stop"},
+                           {"1585771200-short-2", 6195.58038, 6640.539899079164, -107.8408176310871, 1, "stop"},
+                           {"1586764800-short-3", 6694.23051, 7078.192201205284, -107.10169054206392, 18, "stop"},
+                           {"1587484800-short-4", 6828.11712, 7152.1379793015185, -106.36222384300163, 6, "stop"},
+                       });
+}
+
+TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
+  StrategyConfig cfg = baseConfig();
+  cfg.useMacd = true;
+  cfg.useRsi = true;
+  cfg.usePartial = true;
+  cfg.useBe = true;
+  cfg.trailAtr = 1.5;
+  cfg.timeStopBars = 30;
+  cfg.tpAtr = 4;
+  const auto a = runBacktest(bars4h(), cfg);
+  const auto b = runBacktest(bars4h(), cfg);
+  EXPECT_EQ(a, b);
+  std::set<std::string> ids;
+  std::int64_t lastExit = 0;
+  for (const auto& t : a.trades) {
+    EXPECT_TRUE(ids.insert(t.id).second) << t.id;
+    EXPECT_GE(t.exitTime, lastExit);
+    EXPECT_GE(t.exitTime, t.entryTime);
+    lastExit = t.exitTime;
+  }
+}
+
+}  // namespace
+}  // namespace lodrin
