@@ -1,8 +1,8 @@
 // Accounting of the bar loop checked number by number: the first trades and totals of real runs on
 // the built-in 4-hour series (the first trades derived by hand from the bars, every trade list
 // and total also reproduced by an independent step-by-step transcription of the rules), and
-// hand-built fixtures for the sizing,
-// take-profit, stop-management, partial, funding and liquidation arithmetic.
+// hand-built fixtures for the sizing, take-profit, stop-management, partial, funding and
+// liquidation arithmetic.
 #include <gtest/gtest.h>
 
 #include <optional>
