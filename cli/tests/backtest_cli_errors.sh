@@ -2,6 +2,7 @@
 # Error paths of backtest and montecarlo: German message on stderr, nothing on stdout, non-zero exit.
 set -u
 CLI=$1
+SRC=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -30,7 +31,7 @@ expect 1 "nicht lesbar" "$CLI" backtest --bars "$tmp/flat.csv" --config "$tmp/fe
 expect 2 "Option --config" "$CLI" backtest --bars "$tmp/flat.csv"
 expect 2 "Option --config" "$CLI" montecarlo --bars "$tmp/flat.csv"
 
-# Bar files: a malformed row, a truncated gzip stream, a missing file.
+# Bar files: a malformed row, a truncated gzip stream, a missing file, a truncated V5M1 file.
 { head -n 50 "$tmp/flat.csv"; echo "1704247200,100,101"; } > "$tmp/short-row.csv"
 expect 1 "Fehler: " "$CLI" backtest --bars "$tmp/short-row.csv" --config "$tmp/cfg.json"
 gzip -c "$tmp/flat.csv" > "$tmp/full.csv.gz"
@@ -38,6 +39,8 @@ head -c $(( $(wc -c < "$tmp/full.csv.gz") / 2 )) "$tmp/full.csv.gz" > "$tmp/cut.
 expect 1 "Fehler: " "$CLI" backtest --bars "$tmp/cut.csv.gz" --config "$tmp/cfg.json"
 expect 1 "Fehler: " "$CLI" montecarlo --bars "$tmp/cut.csv.gz" --config "$tmp/cfg.json"
 expect 1 "Fehler: " "$CLI" backtest --bars "$tmp/fehlt.csv" --config "$tmp/cfg.json"
+(gunzip -c "$SRC/datasets/btcusdt-5m.bin.gz" 2> /dev/null | head -c 100000) > "$tmp/cut.v5m1"
+expect 1 "abgeschnitten" "$CLI" backtest --bars "$tmp/cut.v5m1" --config "$tmp/cfg.json"
 
 # Built-in datasets: a missing intraday file; a window at the start of the data, where no warm-up
 # lead exists, with fewer than 20 bars.

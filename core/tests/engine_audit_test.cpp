@@ -1,6 +1,8 @@
-// Accounting of the bar loop checked number by number: the first trades of real runs on the
-// built-in 4-hour series (derived by hand from the bars), and hand-built fixtures for the sizing,
-// take-profit, stop-management, partial, funding and liquidation arithmetic.
+// Accounting of the bar loop checked number by number: the first trades and totals of real runs on
+// the built-in 4-hour series (the first trades derived by hand from the bars, every trade list
+// and total also reproduced by an independent step-by-step transcription of the rules), and
+// hand-built fixtures for the sizing, take-profit, stop-management, partial, funding and
+// liquidation arithmetic.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -98,6 +100,68 @@ StrategyConfig realAllExits() {
   return c;
 }
 
+// Heikin-Ashi-only records on 4-hour bars (HA EMA 34 / entry EMA 8, 1.6 % stop clamped to the
+// 1.4 % take-profit, cooldown 8), one per entry path; their trade lists and totals agree with an
+// independent step-by-step transcription of the rules.
+StrategyConfig realHeikinAshi() {
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useTrend = false;
+  c.useHa = true;
+  c.haEmaSignal = 34;
+  c.haEmaEntry = 8;
+  c.haWaitBars = 8;
+  c.haEntryMode = "ema_touch";
+  c.useAtr = false;
+  c.stopAtr = 1.6;
+  c.tpPct = 1.4;
+  c.cooldownBars = 8;
+  return c;
+}
+
+// Fill at the close that trades the entry EMA, any bullish candle with its close beyond the EMA.
+StrategyConfig realHaClose() {
+  StrategyConfig c = realHeikinAshi();
+  c.haNoWickOpen = false;
+  c.haFullBody = false;
+  c.haEntryMode = "ema_close";
+  c.haWaitBars = 12;
+  return c;
+}
+
+// Next open, only the first valid candle after each break of the signal EMA.
+StrategyConfig realHaBreakFirst() {
+  StrategyConfig c = realHeikinAshi();
+  c.haEntryMode = "next_open";
+  c.haWaitBars = 1;
+  c.haBreakFirst = true;
+  c.haNoWickOpen = false;
+  return c;
+}
+
+// Touch fills at 40× fixed margin with the EMA 55 of the setup bar as stop, pulled in to the safe
+// 0.885 %: trade 1 stops at 8068.7305 × (1 − 0.00885) × 0.9999 = 7996.5225.
+StrategyConfig realHaFixedMargin() {
+  StrategyConfig c = realHeikinAshi();
+  c.capital = 5;
+  c.leverage = 40;
+  c.sizeByLeverage = true;
+  c.haStopEma = 55;
+  c.haNoWickOpen = false;
+  return c;
+}
+
+// The base record behind a daily EMA-50 bias: the warm-up grows to ceil(6 × 58) + 5 = 353 bars
+// and the first base trade (a long on bar 297) is filtered out; the short of bar 403 is the same
+// trade with 1 % of the full capital.
+StrategyConfig realHtfBias() {
+  StrategyConfig c = baseConfig();
+  c.useHtfBias = true;
+  c.htfTimeframe = "1d";
+  c.htfEma = 50;
+  return c;
+}
+
 std::vector<RealRun> realRuns() {
   return {
       {"base",
@@ -132,6 +196,38 @@ std::vector<RealRun> realRuns() {
          844.11506866991101, 22.62421256745651, 0.64982505321888695, 2, "stop"}},
        267,
        9901.2815449534446},
+      {"ha_close",
+       realHaClose(),
+       {{"1578499200-long-0", 1578499200, 1578513600, 7965.8965100000005, 8075.8037388600005, 7092.9078014184124,
+         91.691862445389745, 0.91691862445389749, 1, "take_profit"},
+        {"1578772800-long-1", 1578772800, 1578801600, 8021.4020600000003, 8132.0751111600011, 7157.9439940649672,
+         92.532602209260943, 0.91691862445390504, 2, "take_profit"}},
+       914,
+       5153.1017979974695},
+      {"ha_break_first",
+       realHaBreakFirst(),
+       {{"1578427200-long-0", 1578427200, 1578441600, 8078.5077700000002, 8189.9687212200006, 7092.9078014184033,
+         91.691862445389972, 0.91691862445389971, 1, "take_profit"},
+        {"1578686400-long-1", 1578686400, 1578700800, 8063.5062699999999, 8174.7602422199998, 7157.2969591030624,
+         92.524237820156941, 0.91691862445389816, 1, "take_profit"}},
+       590,
+       7643.1610526458471},
+      {"ha_fixed_margin",
+       realHaFixedMargin(),
+       {{"1578715200-long-0", 1578715200, 1578758400, 8049.6294526106722, 8160.6919633243951, 200,
+         2.5854519757624423, 1.4607073309392382, 3, "take_profit"},
+        {"1578772800-long-1", 1578772800, 1578787200, 8068.730491949128, 7996.5224948726691, 200,
+         -1.9618497964639898, -1.1083897155163807, 1, "stop"}},
+       1378,
+       289.72942522620752},
+      {"htf_bias",
+       realHtfBias(),
+       {{"1583640000-short-0", 1583640000, 1584993600, 8755.1244000000006, 6464.4463800000003, 2908.0061257099364,
+         758.66266352579271, 7.5866266352579279, 94, "signal_exit"},
+        {"1585497600-short-1", 1585497600, 1585598400, 6123.8875500000004, 6583.3952894715776, 1434.1613834389589,
+         -108.89833378716537, -1.0133983372475153, 7, "stop"}},
+       100,
+       13111.648933741684},
   };
 }
 
