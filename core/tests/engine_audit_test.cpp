@@ -162,6 +162,56 @@ StrategyConfig realHtfBias() {
   return c;
 }
 
+// Families other than the EMA cross, each reproduced by the same transcription. Donchian 20 with
+// the ADX-18 gate and the short slope rule; four families under state confirmation (EMA, MACD,
+// RSI 45/55, Donchian; few setups agree); RSI and Donchian 10 under the regime switch; RSI 28/72
+// with an ATR take-profit.
+StrategyConfig realDonchianAdx() {
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useDonchian = true;
+  c.useAdx = true;
+  c.adxMin = 18;
+  c.stopAtr = 3;
+  c.shortNeedsDownSlope = true;
+  return c;
+}
+
+StrategyConfig realFourFamilies() {
+  StrategyConfig c = baseConfig();
+  c.useTrend = false;
+  c.useMacd = true;
+  c.useRsi = true;
+  c.useDonchian = true;
+  c.rsiOversold = 45;
+  c.rsiOverbought = 55;
+  return c;
+}
+
+StrategyConfig realRegime() {
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useTrend = false;
+  c.useRsi = true;
+  c.useDonchian = true;
+  c.donchianLen = 10;
+  c.useRegime = true;
+  c.rsiOversold = 60;
+  c.rsiOverbought = 40;
+  return c;
+}
+
+StrategyConfig realRsiReversion() {
+  StrategyConfig c = baseConfig();
+  c.useEma = false;
+  c.useRsi = true;
+  c.rsiOversold = 28;
+  c.rsiOverbought = 72;
+  c.stopAtr = 2;
+  c.tpAtr = 2.5;
+  return c;
+}
+
 std::vector<RealRun> realRuns() {
   return {
       {"base",
@@ -228,6 +278,32 @@ std::vector<RealRun> realRuns() {
          -108.89833378716537, -1.0133983372475153, 7, "stop"}},
        100,
        13111.648933741684},
+      {"donchian_adx",
+       realDonchianAdx(),
+       {{"1581004800-long-0", 1581004800, 1581321600, 9801.0800099999997, 9826.4172600000002, 2441.3667971933419,
+         4.1992289968758687, 0.041992289968758686, 22, "signal_exit"}},
+       264,
+       14111.795022047692},
+      {"four_families",
+       realFourFamilies(),
+       {{"1579737600-long-0", 1579737600, 1579752000, 8685.3684499999999, 8583.1416000000008, 2813.4831734826089,
+         -35.53126137492319, -0.3553126137492319, 1, "signal_exit"},
+        {"1584979200-short-1", 1584979200, 1584993600, 6228.8770500000001, 6464.4463800000003, 781.25223139175296,
+         -30.233872348380544, -0.30341680165231055, 1, "signal_exit"}},
+       5,
+       9957.3622087284821},
+      {"regime",
+       realRegime(),
+       {{"1581595200-short-0", 1581595200, 1581652800, 10163.9835, 10136.91359, 2315.7678456823437,
+         4.1694648564393182, 0.041694648564393179, 4, "signal_exit"}},
+       38,
+       9763.5113889773638},
+      {"rsi_reversion",
+       realRsiReversion(),
+       {{"1584705600-short-0", 1584705600, 1584734400, 6655.9343400000007, 5826.0562597654134, 1000.0401821721815,
+         123.87727219200426, 1.2387727219200424, 2, "take_profit"}},
+       16,
+       10208.311127819585},
   };
 }
 
