@@ -21,7 +21,7 @@ void BM_BacktestBase5m(benchmark::State& state) {
   }
   state.counters["bars"] = static_cast<double>(bars.size());
 }
-BENCHMARK(BM_BacktestBase5m)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BacktestBase5m)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
 }  // namespace
 }  // namespace lodrin

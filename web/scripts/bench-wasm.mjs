@@ -18,10 +18,11 @@ const REPS = Number(process.env.REPS ?? 5);
 function nativeMs() {
   const out = execFileSync(
     path.join(root, 'build', 'lodrin-bench'),
-    ['--benchmark_filter=^BM_BacktestBase5m', '--benchmark_format=json'],
+    ['--benchmark_filter=^BM_BacktestBase5m', '--benchmark_format=json', `--benchmark_repetitions=${REPS}`],
     { encoding: 'utf8', maxBuffer: 1 << 24 },
   );
-  return JSON.parse(out).benchmarks.find((b) => b.name.startsWith('BM_BacktestBase5m')).real_time;
+  const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === 'iteration');
+  return Math.min(...runs.map((b) => b.real_time));
 }
 
 async function nodeWasmMs() {
@@ -52,9 +53,13 @@ async function nodeWasmMs() {
   const bars = call('barsForTimeframe', { timeframe: '5m' });
   const cfg = { ...call('baseConfig'), timeframe: '5m' };
   call('backtestSummary', { handle: bars.handle, cfg }); // warm-up
-  const t0 = performance.now();
-  for (let i = 0; i < REPS; i++) call('backtestSummary', { handle: bars.handle, cfg });
-  return { ms: (performance.now() - t0) / REPS, bars: bars.length };
+  const times = [];
+  for (let i = 0; i < REPS; i++) {
+    const t0 = performance.now();
+    call('backtestSummary', { handle: bars.handle, cfg });
+    times.push(performance.now() - t0);
+  }
+  return { ms: Math.min(...times), bars: bars.length, trades: call('backtestSummary', { handle: bars.handle, cfg }) };
 }
 
 async function chromiumFigures() {
@@ -93,9 +98,10 @@ async function chromiumFigures() {
         const bars = await call('barsForTimeframe', { timeframe: '5m' });
         const cfg = { ...(await call('baseConfig')), timeframe: '5m' };
         await call('timeBacktest', { handle: bars.handle, cfg, reps: 1 }); // warm-up
-        const ms = await call('timeBacktest', { handle: bars.handle, cfg, reps });
+        const ms = Math.min(...(await call('timeBacktest', { handle: bars.handle, cfg, reps })));
+        const trades = (await call('backtest', { handle: bars.handle, cfg })).nTrades;
         worker.terminate();
-        return { load5m: t1 - t0, load1m: t2 - t1, timings, ms };
+        return { load5m: t1 - t0, load1m: t2 - t1, timings, ms, trades };
       },
       { workerUrl: `${server.url}assets/${workerFile}`, reps: REPS },
     );
@@ -110,10 +116,10 @@ const native = nativeMs();
 const node = await nodeWasmMs();
 const chrome = await chromiumFigures();
 const f = (x) => x.toFixed(1);
-console.log(`runBacktest(baseConfig, 5m, ${node.bars} bars), ${REPS} runs each:`);
+console.log(`runBacktest(baseConfig, 5m, ${node.bars} bars), fastest of ${REPS} runs each:`);
 console.log(`  native          ${f(native)} ms`);
-console.log(`  wasm (Node)     ${f(node.ms)} ms   ratio ${(node.ms / native).toFixed(2)}`);
-console.log(`  wasm (Chromium) ${f(chrome.ms)} ms   ratio ${(chrome.ms / native).toFixed(2)}`);
+console.log(`  wasm (Node)     ${f(node.ms)} ms   ratio ${(node.ms / native).toFixed(2)}   (${node.trades} trades)`);
+console.log(`  wasm (Chromium) ${f(chrome.ms)} ms   ratio ${(chrome.ms / native).toFixed(2)}   (${chrome.trades} trades)`);
 console.log(`page load → usable store: ${f(chrome.readyMs)} ms`);
 for (const base of ['5m', '1m']) {
   const t = chrome.timings[base];

@@ -19,12 +19,12 @@ const hasBacktest = (() => {
 })();
 const hasIntraday = fs.existsSync(path.join(repoDir, 'datasets', 'btcusdt-5m.bin.gz'));
 
-function nativeBacktest(cfg: StrategyConfig): unknown {
+function nativeRun(command: 'backtest' | 'montecarlo', cfg: StrategyConfig): unknown {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'lodrin-parity-'));
   try {
     const file = path.join(dir, 'cfg.json');
     fs.writeFileSync(file, JSON.stringify(cfg));
-    return JSON.parse(execFileSync(cli, ['backtest', '--config', file], { encoding: 'utf8', maxBuffer: 1 << 28 }));
+    return JSON.parse(execFileSync(cli, [command, '--config', file], { encoding: 'utf8', maxBuffer: 1 << 28 }));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
@@ -33,7 +33,10 @@ function nativeBacktest(cfg: StrategyConfig): unknown {
 describe.skipIf(!hasBacktest || !hasIntraday)('WebAssembly and native engine', () => {
   const variants: [string, Partial<StrategyConfig>][] = [
     ['base 4h, whole series', {}],
-    ['4h, one year, RSI with ATR take-profit and trailing', { sampleWindow: '1y', useRsi: true, tpAtr: 3, trailAtr: 1.5 }],
+    ['4h, two years, RSI reversion with ATR take-profit and trailing', {
+      sampleWindow: 'custom', sampleFrom: '2023-01-01', sampleTo: '2024-12-31',
+      useEma: false, useTrend: false, useRsi: true, tpAtr: 3, trailAtr: 1.5,
+    }],
     ['1d, MACD and Donchian, shorts only', { timeframe: '1d', useMacd: true, useDonchian: true, allowLong: false }],
     ['15m, three months, percent stop at 20x', { timeframe: '15m', sampleWindow: '3m', useAtr: false, stopAtr: 1, leverage: 20, tpPct: 1.5 }],
     ['15m, custom window, HTF bias and partial exits', {
@@ -48,8 +51,18 @@ describe.skipIf(!hasBacktest || !hasIntraday)('WebAssembly and native engine', (
     const { client } = await localEngine(datasetFetch().fetchFn);
     const win = await client.barsForConfig(cfg);
     const wasm = await client.backtest(win.bars, cfg);
-    const native = nativeBacktest(cfg) as { trades: unknown[] };
+    const native = nativeRun('backtest', cfg) as { trades: unknown[] };
     expect(wasm.trades.length).toBeGreaterThan(0);
     expect(wasm).toEqual(native);
+  });
+
+  it('Monte-Carlo spread of the base configuration', async () => {
+    const core = await loadCore();
+    const cfg = core.call<StrategyConfig>('baseConfig');
+    const { client } = await localEngine(datasetFetch().fetchFn);
+    const result = await client.backtest((await client.barsForConfig(cfg)).bars, cfg);
+    const wasm = await client.monteCarlo(cfg, result, 2000);
+    expect(wasm).not.toBeNull();
+    expect(wasm).toEqual(nativeRun('montecarlo', cfg));
   });
 });

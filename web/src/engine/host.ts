@@ -55,11 +55,14 @@ export class EngineHost {
       case 'baseConfig':
         return this.core.call('baseConfig');
       case 'timeBacktest': {
-        // Wall time of runBacktest on bars the registry holds, for the speed report.
-        const reps = Number(args.reps ?? 1);
-        const t0 = performance.now();
-        for (let i = 0; i < reps; i++) this.core.call('backtestSummary', args);
-        return (performance.now() - t0) / reps;
+        // Wall time of runBacktest on bars the registry holds, per run (for the speed report).
+        const times: number[] = [];
+        for (let i = 0; i < Number(args.reps ?? 1); i++) {
+          const t0 = performance.now();
+          this.core.call('backtestSummary', args);
+          times.push(performance.now() - t0);
+        }
+        return times;
       }
       default:
         throw new Error(`Unbekannte Engine-Operation: ${op}`);
