@@ -3,6 +3,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,33 @@ TEST(PriceAction, TagLabels) {
   struct Row { int code; std::string want; };
   for (const auto& r : std::vector<Row>{{0, "—"}, {1, "qm"}, {2, "fake"}, {3, "flip"}, {4, "—"}, {-1, "—"}})
     EXPECT_EQ(paTagLabel(r.code), r.want);
+}
+
+// The branch-free helpers against the literal scan and thresholds: midpoints between levels
+// (ties), values beyond the list, huge positions where every distance rounds to the same double
+// (the first level wins), signed zeros and the thresholds themselves.
+TEST(Fibonacci, HelpersMatchTheLiteralRules) {
+  std::vector<double> positions = {0.0, -0.0, 11.8, 30.9, 44.1, 55.9, 70.2, 89.3, 113.6, 130.6,
+                                   147.9, 161.8, 1e20, -1e20, 1e308, -1e308, 5e-324, 0.4, 0.55,
+                                   0.7, 0.39999999999999997, 0.5499999999999999, 0.6999999999999998};
+  std::uint64_t x = 12345;
+  for (int k = 0; k < 5000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    positions.push_back(static_cast<double>(x % 4000001) / 10000.0 - 100.0);  // -100 .. 300
+  }
+  for (double p : positions) {
+    double best = kFibLevels[0];
+    for (double level : kFibLevels)
+      if (std::fabs(p - level) < std::fabs(p - best)) best = level;
+    const double got = nearestFibLevel(p);
+    EXPECT_EQ(std::memcmp(&got, &best, sizeof got), 0) << p;
+    for (double q : {p, p / 100})  // fibStrength reads fractions
+      for (const char* side : {"long", "short"}) {
+        const double v = std::string_view(side) == "short" ? 1 - q : q;
+        const char* want = v < 0.4 ? "weak" : v < 0.55 ? "normal" : v < 0.7 ? "stronger" : "strong";
+        EXPECT_EQ(fibStrength(q, side), want) << q << " " << side;
+      }
+  }
 }
 
 // Strength 2: swing low 90 (bar 2), high 110 (bar 4), lower low 85 (bar 6), higher high 115
