@@ -1,6 +1,7 @@
 // The higher-timeframe bias and its warm-up, on hand-built hourly bars.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,37 @@ TEST(HtfBias, HeikinAshiAndStructureModes) {
   EXPECT_EQ(st[3], 0);
   EXPECT_EQ(st[4], 1);  // no break yet: the first rising candle sets the state
   EXPECT_EQ(st[23], 1);
+}
+
+// Hourly bars that resample to exactly the given 4-hour candles (open, high, low, close).
+std::vector<Bar> hourlyFromHigher(const std::vector<std::array<double, 4>>& higher) {
+  std::vector<Bar> bars;
+  for (const auto& [o, h, l, c] : higher) {
+    const std::int64_t t = kStart + static_cast<std::int64_t>(bars.size()) * k1h;
+    bars.push_back(Bar{t, o, std::max(o, c), std::min(o, c), o, 1, 0});
+    bars.push_back(Bar{t + k1h, o, h, l, o, 1, 0});
+    bars.push_back(Bar{t + 2 * k1h, o, std::max(o, c), std::min(o, c), c, 1, 0});
+    bars.push_back(Bar{t + 3 * k1h, c, c, c, c, 1, 0});
+  }
+  return bars;
+}
+
+TEST(HtfBias, StructureFollowsABreakOfStructure) {
+  // A rising first candle sets the state; the swing low of candle 3 (95, confirmed three candles
+  // later) is broken by the close of candle 7: a bearish BOS turns the bias from then on.
+  const auto bars = hourlyFromHigher({{100, 101, 99, 100.5},
+                                      {100.5, 100.5, 98, 99},
+                                      {99, 100, 97, 98},
+                                      {98, 99.5, 95, 97},
+                                      {97, 99.8, 96, 98},
+                                      {98, 100, 97, 99},
+                                      {99, 100.2, 98, 99.5},
+                                      {96, 96, 94, 94.5},
+                                      {94.5, 95, 94, 94.8}});
+  std::vector<int> expected(36, 1);
+  for (int i = 0; i < 4; ++i) expected[i] = 0;
+  for (int i = 32; i < 36; ++i) expected[i] = -1;  // candle 7's bias, once it has closed
+  EXPECT_EQ(asInts(htfBias(bars, "1h", "4h", "structure", 50)), expected);
 }
 
 struct ZeroRow {

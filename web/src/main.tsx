@@ -2,9 +2,28 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './assets/theme.css';
 import { App } from './app/App';
+import { createDeskStore, installDesk } from './app/store';
+import { browserStorage } from './app/store/persistence';
+import { startEngineWorker } from './engine/client';
+import { ConfigRules } from './engine/rules';
+import { EngineModule } from './engine/wasm';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+const root = createRoot(document.getElementById('root')!);
+
+// The store starts from the core's cleared configuration and built-in series, so the main
+// thread's core instance (configuration rules only) loads first; the worker loads in parallel.
+try {
+  const engine = startEngineWorker();
+  const rules = new ConfigRules(await EngineModule.load());
+  installDesk(createDeskStore({ rules, engine, storage: browserStorage() }), rules);
+  performance.mark('lodrin-desk-ready');
+  root.render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+} catch {
+  root.render(
+    <p className="p-6 text-loss">Lodrin konnte die Rechen-Engine nicht laden. Bitte das Fenster neu laden.</p>,
+  );
+}

@@ -1,0 +1,94 @@
+// Browser tests: the built app (dist/) in headless Chromium. Checks the start page, that the store
+// comes up on the core, that a backtest runs in the worker and publishes, and that the window's
+// thread stays free (no long task) while it runs.
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchChromium } from './chromium.mjs';
+import { serveDist } from './serve-dist.mjs';
+
+const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const results = [];
+
+async function check(name, fn) {
+  try {
+    await fn();
+    results.push([name, true]);
+    console.log(`  ✓ ${name}`);
+  } catch (e) {
+    results.push([name, false]);
+    console.log(`  ✗ ${name}\n    ${String(e?.message ?? e).split('\n').join('\n    ')}`);
+  }
+}
+
+const server = await serveDist(path.join(web, 'dist'));
+const { browser, close } = await launchChromium();
+try {
+  const page = await browser.newPage();
+  const pageErrors = [];
+  page.on('pageerror', (e) => pageErrors.push(e.message));
+  await page.addInitScript(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longTasks.push({ start: e.startTime, duration: e.duration });
+    }).observe({ type: 'longtask', buffered: true });
+  });
+  await page.goto(server.url);
+
+  await check('start page: language, title, icon, body classes, one script and one stylesheet', async () => {
+    assert.equal(await page.getAttribute('html', 'lang'), 'de');
+    assert.equal(await page.title(), 'Lodrin');
+    assert.equal(await page.getAttribute('link[rel=icon]', 'href'), './favicon.svg');
+    assert.equal(await page.getAttribute('body', 'class'), 'bg-bg text-fg antialiased');
+    assert.equal(await page.locator('script[type=module][crossorigin]').count(), 1);
+    assert.equal(await page.locator('link[rel=stylesheet][crossorigin]').count(), 1);
+    assert.equal(await page.locator('#root').count(), 1);
+  });
+
+  await check('the store comes up with the built-in 4-hour series', async () => {
+    await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 20000 });
+    const count = await page.getByTestId('bar-count').textContent();
+    assert.match(count, /^\d{1,3}(\.\d{3})* Kerzen$/);
+    assert.notEqual(count, '0 Kerzen');
+    const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
+    assert.equal(bg, 'rgb(9, 9, 11)');
+  });
+
+  await check('a backtest runs in the worker and publishes its result without a long task', async () => {
+    await page.selectOption('select[aria-label=Zeitraum]', 'all');
+    await page.evaluate(() => (window.__longTasks.length = 0));
+    await page.getByRole('button', { name: 'Backtest starten' }).click();
+    await page.getByTestId('result').waitFor({ timeout: 120000 });
+    assert.equal(await page.getByTestId('error').count(), 0);
+    const long = await page.evaluate(() => window.__longTasks.filter((t) => t.duration > 50));
+    assert.deepEqual(long, []);
+  });
+
+  await check('"Datum …" fills the last 30 days up to the last bar and runs at once', async () => {
+    const span = await page.getByTestId('span').textContent();
+    const [, d, m, y] = span.match(/→ (\d\d)\.(\d\d)\.(\d{4})/);
+    const end = Date.UTC(Number(y), Number(m) - 1, Number(d));
+    const day = (ms) => new Date(ms).toISOString().slice(0, 10);
+    await page.selectOption('select[aria-label=Zeitraum]', 'custom');
+    assert.equal(await page.getByLabel('Bis (UTC)').inputValue(), day(end));
+    assert.equal(await page.getByLabel('Von (UTC)').inputValue(), day(end - 30 * 86400000));
+    // The run started by the choice publishes the 30-day window.
+    await page.waitForFunction(
+      () => / UTC · 0\.1 J$/.test(document.querySelector('[data-testid=span]')?.textContent ?? ''),
+      null,
+      { timeout: 120000 },
+    );
+    assert.equal(await page.getByTestId('error').count(), 0);
+  });
+
+  await check('no uncaught error on the page', async () => {
+    assert.deepEqual(pageErrors, []);
+  });
+} finally {
+  await close();
+  await server.close();
+}
+
+const failed = results.filter(([, ok]) => !ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,151 @@
+// Compiles the core and the bridge in wasm/ to WebAssembly with Emscripten, incrementally: one
+// object per source under build/wasm/, recompiled only when the source or a header it includes
+// changed. Output: src/engine/generated/lodrin-engine.{mjs,wasm} (not committed).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const root = path.resolve(web, '..');
+const work = path.join(root, 'build', 'wasm');
+const objDir = path.join(work, 'obj');
+const includeDir = path.join(work, 'include');
+const outDir = path.join(web, 'src', 'engine', 'generated');
+const outJs = path.join(outDir, 'lodrin-engine.mjs');
+
+const env = { ...process.env, NODE_PATH: '/usr/share/nodejs' };
+const compileFlags = ['-std=c++20', '-O2', '-fexceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
+const linkFlags = [
+  '-O2',
+  '-fexceptions',
+  '-sMODULARIZE=1',
+  '-sEXPORT_ES6=1',
+  '-sEXPORT_NAME=createLodrinEngine',
+  '-sENVIRONMENT=web,worker',
+  '-sALLOW_MEMORY_GROWTH=1',
+  '-sINITIAL_MEMORY=67108864',
+  '-sMAXIMUM_MEMORY=2147483648',
+  '-sEXPORTED_FUNCTIONS=_lodrin_call,_lodrin_decode_v5m1,_malloc,_free',
+  '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8',
+];
+
+function walk(dir, out = []) {
+  if (!fs.existsSync(dir)) return out;
+  for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+    const p = path.join(dir, entry.name);
+    if (entry.isDirectory()) walk(p, out);
+    else if (entry.name.endsWith('.cpp')) out.push(p);
+  }
+  return out;
+}
+
+const coreSources = walk(path.join(root, 'core')).filter((f) => !f.includes(`${path.sep}core${path.sep}tests${path.sep}`));
+const bridgeSources = walk(path.join(root, 'wasm'));
+
+// The built-in 4-hour dataset becomes a generated source, by the same script the native build uses.
+const embedScript = path.join(root, 'cmake', 'embed_dataset.cmake');
+const datasetCsv = path.join(root, 'datasets', 'btcusdt-4h.csv');
+const datasetSource = path.join(work, 'generated', 'builtin_4h_rows.cpp');
+
+const mtime = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
+
+function objectOf(src) {
+  const rel = path.relative(root, src);
+  const name = rel.startsWith('..') || path.isAbsolute(rel) ? path.join('ext', path.basename(src)) : rel;
+  return path.join(objDir, name.replace(/\.cpp$/, '.o'));
+}
+
+function isStale(src, obj) {
+  const objTime = mtime(obj);
+  if (objTime < 0) return true;
+  const dep = obj.replace(/\.o$/, '.d');
+  if (!fs.existsSync(dep)) return true;
+  const deps = fs
+    .readFileSync(dep, 'utf8')
+    .replace(/\\\n/g, ' ')
+    .split(/\s+/)
+    .slice(1)
+    .filter((d) => d && !d.endsWith(':'));
+  return [src, ...deps].some((d) => mtime(d) > objTime || mtime(d) < 0);
+}
+
+function run(cmd, args) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(cmd, args, { env, stdio: ['ignore', 'inherit', 'inherit'] });
+    child.on('error', reject);
+    child.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${cmd} ${args.at(-1)}: exit ${code}`))));
+  });
+}
+
+async function compileAll(sources) {
+  const queue = sources.filter((s) => isStale(s, objectOf(s)));
+  const jobs = Math.max(1, Math.min(Number(process.env.JOBS) || 2, os.cpus().length));
+  let failed = null;
+  const worker = async () => {
+    while (queue.length && !failed) {
+      const src = queue.shift();
+      const obj = objectOf(src);
+      fs.mkdirSync(path.dirname(obj), { recursive: true });
+      console.log(`em++ ${path.relative(root, src)}`);
+      try {
+        await run('em++', [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj]);
+      } catch (e) {
+        failed = e;
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: jobs }, worker));
+  if (failed) throw failed;
+}
+
+async function main() {
+  fs.mkdirSync(includeDir, { recursive: true });
+  const nlohmann = path.join(includeDir, 'nlohmann');
+  if (!fs.existsSync(nlohmann)) fs.symlinkSync('/usr/include/nlohmann', nlohmann);
+
+  fs.mkdirSync(outDir, { recursive: true });
+  fs.writeFileSync(
+    path.join(outDir, 'lodrin-engine.d.mts'),
+    'declare const createLodrinEngine: (options?: object) => Promise<unknown>;\nexport default createLodrinEngine;\n',
+  );
+
+  if (fs.existsSync(embedScript)) {
+    if (mtime(datasetSource) < Math.max(mtime(datasetCsv), mtime(embedScript))) {
+      fs.mkdirSync(path.dirname(datasetSource), { recursive: true });
+      await run('cmake', [`-DINPUT=${datasetCsv}`, `-DOUTPUT=${datasetSource}`, '-P', embedScript]);
+    }
+    coreSources.push(datasetSource);
+  }
+
+  await compileAll([...coreSources, ...bridgeSources]);
+
+  const coreObjects = coreSources.map(objectOf);
+  const bridgeObjects = bridgeSources.map(objectOf);
+  const archive = path.join(work, 'liblodrin_core.a');
+  const archiveList = path.join(work, 'liblodrin_core.list');
+  const listText = coreObjects.join('\n');
+  const archiveStale =
+    !fs.existsSync(archive) ||
+    (fs.existsSync(archiveList) ? fs.readFileSync(archiveList, 'utf8') : '') !== listText ||
+    coreObjects.some((o) => mtime(o) > mtime(archive));
+  if (archiveStale) {
+    fs.rmSync(archive, { force: true });
+    await run('emar', ['rcs', archive, ...coreObjects]);
+    fs.writeFileSync(archiveList, listText);
+  }
+
+  const outWasm = outJs.replace(/\.mjs$/, '.wasm');
+  const inputs = [archive, ...bridgeObjects, fileURLToPath(import.meta.url)];
+  if (!fs.existsSync(outWasm) || inputs.some((f) => mtime(f) > mtime(outJs))) {
+    fs.mkdirSync(outDir, { recursive: true });
+    console.log('em++ -o src/engine/generated/lodrin-engine.mjs');
+    await run('em++', [...linkFlags, ...bridgeObjects, archive, '-o', outJs]);
+  }
+}
+
+main().catch((e) => {
+  console.error(`build-wasm: ${e.message}`);
+  process.exit(1);
+});

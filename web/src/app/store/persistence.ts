@@ -1,0 +1,87 @@
+import type { ConfigRules } from '../../engine/rules';
+import type { SavedStrategy } from './types';
+
+export const STORAGE_KEYS = {
+  saved: 'lodrin-saved-strategies',
+  slots: 'lodrin-slots-v1',
+  hiddenPresets: 'lodrin-hidden-presets',
+  setupCollapsed: 'lodrin-setup-collapsed',
+} as const;
+
+/** The part of the browser's local storage the desk uses. */
+export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
+
+export const SLOT_COUNT = 3;
+
+function readJson(storage: KeyValueStorage | null, key: string): unknown {
+  try {
+    const text = storage?.getItem(key);
+    return text == null ? undefined : JSON.parse(text);
+  } catch {
+    return undefined;
+  }
+}
+
+/** One stored { name, cfg } record, completed; null when it cannot be read as a strategy. */
+function readEntry(rules: ConfigRules, entry: unknown): SavedStrategy | null {
+  if (entry === null || typeof entry !== 'object') return null;
+  const { name, cfg } = entry as { name?: unknown; cfg?: unknown };
+  try {
+    return { name: typeof name === 'string' ? name : String(name ?? ''), cfg: rules.completeConfig(cfg ?? {}) };
+  } catch {
+    return null;
+  }
+}
+
+/** Saved strategies, most recent first; an unreadable key gives none, an unreadable entry is left out. */
+export function readSaved(storage: KeyValueStorage | null, rules: ConfigRules): SavedStrategy[] {
+  const value = readJson(storage, STORAGE_KEYS.saved);
+  if (!Array.isArray(value)) return [];
+  return value.map((e) => readEntry(rules, e)).filter((e): e is SavedStrategy => e !== null);
+}
+
+/** The three slots; without a readable slots key, the first three saved strategies. */
+export function readSlots(
+  storage: KeyValueStorage | null,
+  rules: ConfigRules,
+  saved: SavedStrategy[],
+): (SavedStrategy | null)[] {
+  const value = readJson(storage, STORAGE_KEYS.slots);
+  if (!Array.isArray(value)) {
+    return Array.from({ length: SLOT_COUNT }, (_, i) => saved[i] ?? null);
+  }
+  return Array.from({ length: SLOT_COUNT }, (_, i) => (value[i] == null ? null : readEntry(rules, value[i])));
+}
+
+export function readHiddenPresets(storage: KeyValueStorage | null): string[] {
+  const value = readJson(storage, STORAGE_KEYS.hiddenPresets);
+  return Array.isArray(value) ? value.filter((v): v is string => typeof v === 'string') : [];
+}
+
+export function readSetupCollapsed(storage: KeyValueStorage | null): boolean {
+  try {
+    return storage?.getItem(STORAGE_KEYS.setupCollapsed) === '1';
+  } catch {
+    return false;
+  }
+}
+
+/** Writes a value; false when the browser refuses (storage full or disabled). */
+export function write(storage: KeyValueStorage | null, key: string, value: string): boolean {
+  if (!storage) return false;
+  try {
+    storage.setItem(key, value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** The browser's local storage, or null where it cannot even be reached. */
+export function browserStorage(): KeyValueStorage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage;
+  } catch {
+    return null;
+  }
+}

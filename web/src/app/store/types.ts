@@ -1,0 +1,82 @@
+import type { BacktestResult, BarsInfo, MonteCarloResult, StrategyConfig } from '../../engine/types';
+
+export type MobileTab = 'setup' | 'charts' | 'trades' | 'analyze' | 'experimental' | 'text2' | 'strategies' | 'downloads';
+
+export const MOBILE_TABS: readonly MobileTab[] = [
+  'setup',
+  'charts',
+  'trades',
+  'analyze',
+  'experimental',
+  'text2',
+  'strategies',
+  'downloads',
+];
+
+export interface SavedStrategy {
+  name: string;
+  cfg: StrategyConfig;
+}
+
+/** Advice for one configuration field after a run. */
+export interface TuneHint {
+  dir: string;
+  impact: number;
+  note: string;
+}
+
+/** The walk-forward report of the robustness check (defined with the research tools). */
+export type WalkForwardReport = Record<string, unknown>;
+
+export type ConfigPatch = Partial<StrategyConfig>;
+
+export interface DeskState {
+  cfg: StrategyConfig;
+  /** The bars of the last run (window cut with warm-up), held by the engine worker. */
+  bars: BarsInfo;
+  result: BacktestResult | null;
+  running: boolean;
+  updating: boolean;
+  status: string | null;
+  error: string | null;
+  saved: SavedStrategy[];
+  hiddenPresets: string[];
+  slots: (SavedStrategy | null)[];
+  tuneHints: Partial<Record<keyof StrategyConfig, TuneHint>>;
+  tuneSummary: string | null;
+  wf: WalkForwardReport | null;
+  mc: MonteCarloResult | null;
+  sampleStart: number;
+  sampleEnd: number;
+  lastUpdateNote: string | null;
+  mobileTab: MobileTab;
+  setupCollapsed: boolean;
+  selected: string[];
+  cfgPast: StrategyConfig[];
+  cfgFuture: StrategyConfig[];
+}
+
+export interface DeskActions {
+  setCfg(patch: ConfigPatch): void;
+  undoCfg(): void;
+  redoCfg(): void;
+  loadPreset(id: string): void;
+  loadSaved(name: string): void;
+  loadSlot(index: number): void;
+  clearFields(): void;
+  init(): void;
+  run(switchTab?: boolean): void;
+  runMonteCarlo(): void;
+  saveCurrent(): void;
+  saveSlot(index: number): void;
+  removeSaved(name: string): void;
+  hidePreset(id: string): void;
+  setMobileTab(tab: MobileTab): void;
+  toggleSetup(): void;
+  toggleSelected(id: string): void;
+  selectWinners(): void;
+  selectLosers(): void;
+  clearSelected(): void;
+}
+
+export type DeskStore = DeskState & DeskActions;

@@ -1,0 +1,86 @@
+import { SeriesRegistry, type FetchFn } from '../data/registry';
+import { EngineModule } from './wasm';
+import type { BacktestResult, StrategyConfig } from './types';
+
+/** One request to the engine worker. */
+export interface EngineRequest {
+  id: number;
+  op: string;
+  args: Record<string, unknown>;
+}
+
+export type EngineReply = { id: number; ok: unknown } | { id: number; error: string };
+
+/**
+ * The engine side of the worker: the core instance, the series registry and the operations the
+ * main thread may ask for. The worker file only wires it to messages, so tests run the very same
+ * code in-process.
+ */
+export class EngineHost {
+  readonly registry: SeriesRegistry;
+
+  constructor(
+    readonly core: EngineModule,
+    fetchFn: FetchFn,
+    origin: string,
+  ) {
+    this.registry = new SeriesRegistry(core, fetchFn, origin);
+  }
+
+  async handle(op: string, args: Record<string, unknown>): Promise<unknown> {
+    const r = this.registry;
+    switch (op) {
+      case 'barsForConfig':
+        return r.barsForConfig(args.cfg as StrategyConfig);
+      case 'barsForTimeframe':
+        return r.barsForTimeframe(String(args.timeframe));
+      case 'load5m':
+        return r.load5m();
+      case 'load1m':
+        return r.load1m();
+      case 'base4h':
+        return r.base4h();
+      case 'merge':
+        return r.merge(args.base as never, args.bars as never);
+      case 'lastBarTime':
+        return r.lastBarTime(args.base as never);
+      case 'liveTail':
+        return r.liveTail(args.base as never);
+      case 'loadTimings':
+        return Object.fromEntries(r.timings);
+      case 'backtest':
+        return this.core.call<BacktestResult>('backtest', args);
+      case 'monteCarlo':
+        return this.core.call('monteCarlo', args);
+      case 'baseConfig':
+        return this.core.call('baseConfig');
+      case 'timeBacktest': {
+        // Wall time of runBacktest on bars the registry holds, per run (for the speed report).
+        const times: number[] = [];
+        for (let i = 0; i < Number(args.reps ?? 1); i++) {
+          const t0 = performance.now();
+          this.core.call('backtestSummary', args);
+          times.push(performance.now() - t0);
+        }
+        return times;
+      }
+      default:
+        throw new Error(`Unbekannte Engine-Operation: ${op}`);
+    }
+  }
+
+  async reply(request: EngineRequest): Promise<EngineReply> {
+    try {
+      return { id: request.id, ok: await this.handle(request.op, request.args) };
+    } catch (e) {
+      return { id: request.id, error: errorMessage(e) };
+    }
+  }
+}
+
+/** The one-line message of any thrown value ('' when it carries none). */
+export function errorMessage(e: unknown): string {
+  if (e instanceof Error) return e.message;
+  if (typeof e === 'string') return e;
+  return '';
+}

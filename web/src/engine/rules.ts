@@ -1,0 +1,43 @@
+import type { EngineModule } from './wasm';
+import type { BarsInfo, CoreTables, StrategyConfig } from './types';
+
+/**
+ * The configuration rules the store needs synchronously, answered by a main-thread instance of
+ * the core. Every rule lives in C++; this is only its typed face.
+ */
+export class ConfigRules {
+  private tablesCache: CoreTables | null = null;
+
+  constructor(private readonly core: EngineModule) {}
+
+  clearedConfig(): StrategyConfig {
+    return this.core.call('clearedConfig');
+  }
+  completeConfig(stored: unknown): StrategyConfig {
+    return this.core.call('completeConfig', { cfg: stored });
+  }
+  applyLocked(current: StrategyConfig, next: StrategyConfig): StrategyConfig {
+    return this.core.call('applyLocked', { current, next });
+  }
+  clampStop(cfg: StrategyConfig): StrategyConfig {
+    return this.core.call('clampStop', { cfg });
+  }
+  defaultHtf(timeframe: string): string {
+    return this.core.call('defaultHtf', { timeframe });
+  }
+  higherTimeframes(timeframe: string): string[] {
+    return this.core.call('higherTimeframes', { timeframe });
+  }
+  /** "YYYY-MM-DD" of the UTC day that contains `seconds`. */
+  formatDay(seconds: number): string {
+    return this.core.call('formatDay', { t: seconds });
+  }
+  /** The built-in 4-hour series as the store starts with it. */
+  base4h(): BarsInfo {
+    return this.core.call('seriesInfo', { base: '4h' });
+  }
+  tables(): CoreTables {
+    this.tablesCache ??= this.core.call<CoreTables>('tables');
+    return this.tablesCache;
+  }
+}

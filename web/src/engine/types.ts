@@ -1,0 +1,118 @@
+import type { StrategyConfig } from './strategyConfig';
+export type { StrategyConfig } from './strategyConfig';
+
+/** One candle: open time in Unix seconds (UTC), prices in USDC, volume in BTC, funding as a fraction. */
+export interface Bar {
+  t: number;
+  o: number;
+  h: number;
+  l: number;
+  c: number;
+  v: number;
+  f: number;
+}
+
+/** The three base series of the registry. */
+export type BaseSeries = '4h' | '5m' | '1m';
+
+export interface Trade {
+  id: string;
+  side: 'long' | 'short';
+  entryTime: number;
+  exitTime: number;
+  entry: number;
+  exit: number;
+  notional: number;
+  margin: number;
+  pnl: number;
+  rMultiple: number;
+  barsHeld: number;
+  reason: string;
+}
+
+export interface EquityPoint {
+  t: number;
+  v: number;
+}
+
+export interface BacktestResult {
+  name: string;
+  equity: EquityPoint[];
+  buyhold: EquityPoint[];
+  trades: Trade[];
+  initial: number;
+  final: number;
+  totalReturn: number;
+  cagr: number;
+  maxDd: number;
+  sharpe: number;
+  calmar: number;
+  winRate: number;
+  profitFactor: number;
+  avgR: number;
+  longPnl: number;
+  shortPnl: number;
+  longN: number;
+  shortN: number;
+  nTrades: number;
+  nWins: number;
+  nLosses: number;
+}
+
+export interface MonteCarloResult {
+  nPaths: number;
+  pProfit: number;
+  pRuin: number;
+  medianFinal: number;
+  p5Final: number;
+  medianDd: number;
+  band: { i: number; p5: number; p50: number; p95: number }[];
+  hist: { mid: number; share: number }[];
+  verdict: 'robust' | 'maessig' | 'schwach' | string;
+  blurb: string;
+}
+
+/**
+ * Bars held by the engine worker, as the main thread sees them: the series itself stays in the
+ * worker (the 1-minute series alone has 875,520 bars); screens need its size and span, research
+ * calls name it by `handle`.
+ */
+export interface BarsInfo {
+  handle: number;
+  length: number;
+  /** Open time of the first and last bar, 0 when empty. */
+  first: number;
+  last: number;
+  timeframe: string;
+}
+
+/** `barsForConfig`: the window cut with its warm-up lead, and the window itself. */
+export interface WindowedBars {
+  bars: BarsInfo;
+  from: number;
+  to: number;
+}
+
+export interface TimeframeInfo {
+  id: string;
+  seconds: number;
+  label: string;
+}
+
+export interface SampleWindowInfo {
+  id: string;
+  label: string;
+}
+
+export interface Preset {
+  id: string;
+  label: string;
+  cfg: StrategyConfig;
+}
+
+/** Tables of the core that screens list (constant for the life of the page). */
+export interface CoreTables {
+  timeframes: TimeframeInfo[];
+  sampleWindows: SampleWindowInfo[];
+  presets: Preset[];
+}

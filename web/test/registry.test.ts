@@ -1,0 +1,97 @@
+import { gzipSync } from 'node:zlib';
+import { describe, expect, it, vi } from 'vitest';
+import type { FetchFn } from '../src/data/registry';
+import { localEngine, v5m1Bytes } from './harness';
+
+const START = 1_577_836_800;
+
+/** A fetch that serves one body per file, counting requests; `status` answers with a failure. */
+function servedFiles(body: (path: string) => Uint8Array, status: (n: number) => number = () => 200) {
+  const calls: string[] = [];
+  let release: () => void = () => {};
+  const gate = { hold: false, opened: Promise.resolve() };
+  const fetchFn: FetchFn = async (url) => {
+    calls.push(new URL(url).pathname);
+    if (gate.hold) await gate.opened;
+    const s = status(calls.length);
+    return s === 200 ? new Response(body(new URL(url).pathname) as BodyInit) : new Response('x', { status: s });
+  };
+  const holdRequests = () => {
+    gate.hold = true;
+    gate.opened = new Promise<void>((r) => (release = r));
+  };
+  return { fetchFn, calls, holdRequests, release: () => release() };
+}
+
+describe('series registry in the engine worker', () => {
+  it('shares one pending load between concurrent callers', async () => {
+    const files = servedFiles(() => gzipSync(v5m1Bytes(START, 300, 500)));
+    const { client } = await localEngine(files.fetchFn);
+    files.holdRequests();
+    const a = client.load5m();
+    const b = client.load5m();
+    const c = client.barsForTimeframe('30m');
+    files.release();
+    const [ia, ib, ic] = await Promise.all([a, b, c]);
+    expect(files.calls).toEqual(['/data/btcusdt-5m.bin.gz']);
+    expect(ia.length).toBe(500);
+    expect(ib.length).toBe(500);
+    expect(ic.length).toBe(84); // 500 five-minute bars in 30-minute buckets
+    await client.load5m();
+    expect(files.calls.length).toBe(1);
+  });
+
+  it('tries a failed load again on the next call, with the verbatim message', async () => {
+    const files = servedFiles(() => gzipSync(v5m1Bytes(START, 60, 100)), (n) => (n === 1 ? 404 : 200));
+    const { client } = await localEngine(files.fetchFn);
+    await expect(client.load1m()).rejects.toThrow(/^1-Minuten-Daten konnten nicht geladen werden$/);
+    expect((await client.load1m()).length).toBe(100);
+    expect(files.calls).toEqual(['/data/btcusdt-1m.bin.gz', '/data/btcusdt-1m.bin.gz']);
+
+    const failing = servedFiles(() => new Uint8Array(), () => 500);
+    const other = await localEngine(failing.fetchFn);
+    await expect(other.client.load5m()).rejects.toThrow(/^5-Minuten-Daten konnten nicht geladen werden$/);
+  });
+
+  it('reads an uncompressed body the same as a compressed one', async () => {
+    const raw = v5m1Bytes(START, 300, 50, [[0, 0.0001], [50, 0.0002]]);
+    const plain = await localEngine(servedFiles(() => raw).fetchFn);
+    const zipped = await localEngine(servedFiles(() => gzipSync(raw)).fetchFn);
+    expect((await plain.client.load5m()).length).toBe(50);
+    expect((await zipped.client.load5m()).length).toBe(50);
+    expect(await plain.client.lastBarTime('5m')).toBe(START + 49 * 300);
+    expect(await zipped.client.lastBarTime('5m')).toBe(START + 49 * 300);
+  });
+
+  it('reports a foreign file and a truncated file, and keeps the previous state', async () => {
+    const wrongMagic = v5m1Bytes(START, 300, 10);
+    wrongMagic[3] = 50; // "V5M2"
+    const bad = await localEngine(servedFiles(() => wrongMagic).fetchFn);
+    await expect(bad.client.load5m()).rejects.toThrow('Ungültiges Intraday-Datenformat');
+    expect(await bad.client.lastBarTime('5m')).toBe(await bad.client.lastBarTime('4h'));
+
+    const truncated = await localEngine(servedFiles(() => v5m1Bytes(START, 300, 10).slice(0, 100)).fetchFn);
+    await expect(truncated.client.load5m()).rejects.toThrow();
+  });
+
+  it('merges live bars before the load into the loaded series', async () => {
+    const { client } = await localEngine(servedFiles(() => v5m1Bytes(START, 300, 20)).fetchFn);
+    const live = [{ t: START + 25 * 300, o: 1, h: 2, l: 0.5, c: 1.5, v: 3, f: 0 }];
+    expect(await client.merge('5m', live)).toBe(1);
+    expect(await client.liveTail('5m')).toEqual(live);
+    expect((await client.load5m()).length).toBe(21);
+    expect(await client.lastBarTime('1m')).toBe(START + 25 * 300);
+    expect(await client.liveTail('4h')).toEqual([]);
+  });
+
+  it('names the browsers that can unpack gzip when the platform cannot', async () => {
+    const { client } = await localEngine(servedFiles(() => gzipSync(v5m1Bytes(START, 300, 5))).fetchFn);
+    vi.stubGlobal('DecompressionStream', undefined);
+    try {
+      await expect(client.load5m()).rejects.toThrow(/^Dieser Browser kann gzip nicht entpacken\. Bitte Edge oder Chrome\.$/);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect((await client.load5m()).length).toBe(5);
+  });
+});
