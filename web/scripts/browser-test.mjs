@@ -1,6 +1,6 @@
 // Browser tests: the built app (dist/) in headless Chromium. Checks the start page, that the store
 // comes up on the core, that a backtest runs in the worker and publishes, and that the window's
-// thread stays free (no long task) while it runs.
+// thread stays free (no long task) while it runs, up to the publication of its result.
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -25,6 +25,8 @@ const server = await serveDist(path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
 try {
   const page = await browser.newPage();
+  // The desk's quiet market update asks the exchanges; here nothing may leave the machine.
+  await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.addInitScript(() => {
@@ -32,6 +34,13 @@ try {
     new PerformanceObserver((list) => {
       for (const e of list.getEntries()) window.__longTasks.push({ start: e.startTime, duration: e.duration });
     }).observe({ type: 'longtask', buffered: true });
+    // When a run's result is published: the result column stops being busy.
+    window.__published = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.target.id === 'desk-ergebnis' && r.target.getAttribute('aria-busy') === 'false') window.__published.push(performance.now());
+      }
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
   });
   await page.goto(server.url);
 
@@ -47,9 +56,9 @@ try {
 
   await check('the store comes up with the built-in 4-hour series', async () => {
     await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 20000 });
-    const count = await page.getByTestId('bar-count').textContent();
-    assert.match(count, /^\d{1,3}(\.\d{3})* Kerzen$/);
-    assert.notEqual(count, '0 Kerzen');
+    const line = await page.getByTestId('market-line').innerText();
+    assert.match(line, /\n\d{1,3}(\.\d{3})* × \w+ · \d{4}\.\d\d\.\d\d$/);
+    assert.doesNotMatch(line, /\n0 × /);
     const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(bg, 'rgb(9, 9, 11)');
   });
@@ -58,23 +67,29 @@ try {
     await page.selectOption('select[aria-label=Zeitraum]', 'all');
     await page.evaluate(() => (window.__longTasks.length = 0));
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await page.getByTestId('result').waitFor({ timeout: 120000 });
+    await page.getByTestId('key-figures').waitFor({ timeout: 120000 });
     assert.equal(await page.getByTestId('error').count(), 0);
-    const long = await page.evaluate(() => window.__longTasks.filter((t) => t.duration > 50));
-    assert.deepEqual(long, []);
+    // Painting the published result (the charts lay out after it) may take long; nothing before it.
+    const long = await page.evaluate(() => {
+      const published = window.__published[0] ?? Infinity;
+      return window.__longTasks.filter((t) => t.duration > 50 && t.start + t.duration < published - 5);
+    });
+    assert.deepEqual(long, [], JSON.stringify(await page.evaluate(() => [window.__longTasks, window.__published])));
   });
 
   await check('"Datum …" fills the last 30 days up to the last bar and runs at once', async () => {
-    const span = await page.getByTestId('span').textContent();
+    const span = await page.getByTestId('window-span').textContent();
     const [, d, m, y] = span.match(/→ (\d\d)\.(\d\d)\.(\d{4})/);
     const end = Date.UTC(Number(y), Number(m) - 1, Number(d));
     const day = (ms) => new Date(ms).toISOString().slice(0, 10);
-    await page.selectOption('select[aria-label=Zeitraum]', 'custom');
-    assert.equal(await page.getByLabel('Bis (UTC)').inputValue(), day(end));
-    assert.equal(await page.getByLabel('Von (UTC)').inputValue(), day(end - 30 * 86400000));
+    // The result header's window select, which runs at once (the settings have one without).
+    const header = page.getByTestId('window-select');
+    await header.locator('select[aria-label=Zeitraum]').selectOption('custom');
+    assert.equal(await header.getByLabel('Bis (UTC)').inputValue(), day(end));
+    assert.equal(await header.getByLabel('Von (UTC)').inputValue(), day(end - 30 * 86400000));
     // The run started by the choice publishes the 30-day window.
     await page.waitForFunction(
-      () => / UTC · 0\.1 J$/.test(document.querySelector('[data-testid=span]')?.textContent ?? ''),
+      () => / UTC · 0\.1 J$/.test(document.querySelector('[data-testid=window-span]')?.textContent ?? ''),
       null,
       { timeout: 120000 },
     );

@@ -65,6 +65,7 @@ export async function deskForTest(overrides: Partial<DeskDeps> & { engine?: Engi
     storage,
     now: () => clock.now,
     sleep: () => Promise.resolve(),
+    later: () => undefined,
     ...overrides,
   });
   return { store, rules, engine, clock, storage: (overrides.storage as MemoryStorage) ?? storage };

@@ -4,6 +4,7 @@ import { errorMessage } from '../../engine/host';
 import type { ConfigRules } from '../../engine/rules';
 import type { BacktestResult, StrategyConfig, WindowedBars } from '../../engine/types';
 import { HISTORY_LIMIT, takeSnapshot } from './history';
+import { marketActions } from './market';
 import {
   readHiddenPresets,
   readSaved,
@@ -62,6 +63,8 @@ export interface DeskDeps {
   now?: () => number;
   /** The pause before a run's computation, so the status line paints first. */
   sleep?: (ms: number) => Promise<void>;
+  /** Timer of the first market update after start (tests pass one that never fires). */
+  later?: (fn: () => void, ms: number) => void;
   /** Actions of later tools, built on the run frame and the other parts of the kit. */
   extend?: (kit: DeskKit) => Partial<DeskStore>;
 }
@@ -128,6 +131,7 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
   };
 
   const store = createStore<DeskStore>()((set, get) => {
+    const market = marketActions({ get, set, engine, storage, sleep, counters, later: deps.later });
     const snapshot = (forced: boolean) => {
       counters.snapshot.now = now();
       const { cfg, cfgPast, cfgFuture } = get();
@@ -305,13 +309,17 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
             const slots = readSlots(storage, rules, saved);
             const hiddenPresets = readHiddenPresets(storage);
             const setupCollapsed = readSetupCollapsed(storage);
+            await market.restoreLiveCaches();
             const bars = await engine.base4h();
             set({ saved, slots, hiddenPresets, setupCollapsed, bars, sampleStart: bars.first, sampleEnd: bars.last });
           } catch {
             /* reading back never fails visibly */
           }
         })();
+        market.scheduleFirstUpdate();
       },
+
+      updateMarket: market.updateMarket,
 
       run,
 

@@ -66,6 +66,8 @@ export interface DeskActions {
   clearFields(): void;
   init(): void;
   run(switchTab?: boolean): void;
+  /** The live market update: quiet only with `{ quiet: true }`, otherwise loud. */
+  updateMarket(options?: { quiet?: boolean }): void;
   runMonteCarlo(): void;
   saveCurrent(): void;
   saveSlot(index: number): void;

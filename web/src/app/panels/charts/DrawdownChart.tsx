@@ -1,0 +1,44 @@
+import { useMemo, useState } from 'react';
+import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import type { BacktestResult } from '../../../engine/types';
+import { formatPct } from '../../controls/format';
+import { drawdownPoints, drawdownTick, monthTick, tickInterval } from './chartPoints';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle } from './chartStyle';
+
+const HEIGHT = 144;
+const PLOT_INSET = 40 + 8;
+
+/** Fall of the equity from its running peak, as a filled area below 0. */
+export function DrawdownChart({ result }: { result: BacktestResult }) {
+  const points = useMemo(() => drawdownPoints(result.equity), [result]);
+  const [width, setWidth] = useState(0);
+  const interval = tickInterval(points.length, width - PLOT_INSET, 48);
+  return (
+    <div style={{ height: HEIGHT }} data-testid="drawdown-chart">
+      <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
+        <AreaChart data={points} margin={CHART_MARGIN}>
+          <CartesianGrid vertical={false} stroke={CHART.grid} />
+          <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
+          <YAxis width={40} domain={['dataMin', 0]} tickFormatter={drawdownTick} {...axisProps} />
+          <Tooltip
+            contentStyle={tooltipStyle}
+            labelStyle={tooltipLabelStyle}
+            labelFormatter={(t) => monthTick(Number(t))}
+            formatter={(v) => formatPct(Number(v))}
+            isAnimationActive={false}
+          />
+          <Area
+            name="Drawdown"
+            dataKey="dd"
+            type="monotone"
+            stroke={CHART.loss}
+            fill={CHART.loss}
+            fillOpacity={0.2}
+            baseValue={0}
+            isAnimationActive={false}
+          />
+        </AreaChart>
+      </ResponsiveContainer>
+    </div>
+  );
+}

@@ -1,0 +1,48 @@
+import { useMemo, useState } from 'react';
+import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import type { MonteCarloResult } from '../../../engine/types';
+import { fanTick, floorAtZero, tickInterval } from './chartPoints';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+
+const HEIGHT = 192;
+const PLOT_INSET = 44 + 8;
+
+/** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths. */
+export function FanChart({ mc }: { mc: MonteCarloResult }) {
+  const points = mc.band;
+  const [width, setWidth] = useState(0);
+  const interval = tickInterval(points.length, width - PLOT_INSET, 24);
+  const low = useMemo(() => floorAtZero(points.flatMap((p) => [p.p5, p.p50, p.p95])), [points]);
+  const line = (key: 'p95' | 'p50' | 'p5', name: string, stroke: string, width: number) => (
+    <Line
+      name={name}
+      dataKey={key}
+      type="monotone"
+      stroke={stroke}
+      strokeWidth={width}
+      dot={false}
+      isAnimationActive={false}
+    />
+  );
+  return (
+    <div style={{ height: HEIGHT }} data-testid="fan-chart">
+      <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
+        <LineChart data={points} margin={CHART_MARGIN}>
+          <CartesianGrid vertical={false} stroke={CHART.grid} />
+          <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
+          <YAxis width={44} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
+          <Tooltip
+            contentStyle={tooltipStyle}
+            labelStyle={tooltipLabelStyle}
+            labelFormatter={(i) => `nach ${i} Trades`}
+            formatter={(v) => tooltipUsdc(v)}
+            isAnimationActive={false}
+          />
+          {line('p95', '95 %', CHART.band95, 1.2)}
+          {line('p50', 'Median', CHART.accent, 1.8)}
+          {line('p5', '5 %', CHART.loss, 1.2)}
+        </LineChart>
+      </ResponsiveContainer>
+    </div>
+  );
+}

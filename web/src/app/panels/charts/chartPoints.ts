@@ -1,0 +1,96 @@
+// Plot points and axis texts of the result charts, derived once per result.
+import type { BacktestResult, EquityPoint, MonteCarloResult } from '../../../engine/types';
+
+export const DISPLAY_POINTS = 720;
+
+/** At most 721 points: every (n/720)-th point and the last one. */
+export function thinForDisplay<T>(points: readonly T[]): T[] {
+  const n = points.length;
+  if (n <= DISPLAY_POINTS) return [...points];
+  const kept: T[] = [];
+  for (let k = 0; k < DISPLAY_POINTS; k++) kept.push(points[Math.floor((k * n) / DISPLAY_POINTS)]);
+  kept.push(points[n - 1]);
+  return kept;
+}
+
+export interface EquityPlotPoint {
+  t: number;
+  equity: number;
+  /** Buy-and-hold at the same time; null leaves a gap in its line. */
+  buyhold: number | null;
+}
+
+export function equityPoints(result: Pick<BacktestResult, 'equity' | 'buyhold'>): EquityPlotPoint[] {
+  const hold = new Map(result.buyhold.map((p) => [p.t, p.v]));
+  return thinForDisplay(result.equity).map((p) => ({ t: p.t, equity: p.v, buyhold: hold.get(p.t) ?? null }));
+}
+
+export interface DrawdownPlotPoint {
+  t: number;
+  dd: number;
+}
+
+/** Drawdown of the plotted points from their running peak, which starts at the first equity point. */
+export function drawdownPoints(equity: readonly EquityPoint[]): DrawdownPlotPoint[] {
+  let peak = equity.length > 0 ? equity[0].v : 1;
+  return thinForDisplay(equity).map((p) => {
+    if (p.v > peak) peak = p.v;
+    return { t: p.t, dd: p.v / peak - 1 };
+  });
+}
+
+export type FanPlotPoint = MonteCarloResult['band'][number];
+
+const monthFormat = new Intl.DateTimeFormat('de-DE', { month: 'short', year: '2-digit' });
+
+/** "Jan. 24": month and two-digit year in the browser's time zone. */
+export function monthTick(seconds: number): string {
+  return monthFormat.format(new Date(seconds * 1000));
+}
+
+const grouped = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 0 });
+
+/** Small values with a decimal point (one decimal below 10), larger ones whole with German grouping. */
+function smallOrGrouped(value: number): string {
+  const abs = Math.abs(value);
+  if (abs < 10) return value.toFixed(1);
+  if (abs < 100) return value.toFixed(0);
+  return grouped.format(Math.round(value));
+}
+
+/** Equity axis: 9.5, 250, 4.321, 12k. */
+export function equityTick(value: number): string {
+  if (Math.abs(value) < 10_000) return smallOrGrouped(value);
+  return `${Math.round(value / 1000)}k`;
+}
+
+/** Monte-Carlo axis: as the equity axis, but whole numbers with grouping instead of "k". */
+export function fanTick(value: number): string {
+  return smallOrGrouped(value);
+}
+
+/** Drawdown axis: whole percent, halves upward, hyphen-minus. */
+export function drawdownTick(dd: number): string {
+  const pct = Math.round(dd * 100);
+  return `${pct === 0 ? 0 : pct}%`;
+}
+
+/** Lower end of a value axis: 0, or the lowest value when that is below 0. */
+export function floorAtZero(values: readonly number[]): number {
+  let lo = 0;
+  for (const v of values) if (Number.isFinite(v) && v < lo) lo = v;
+  return lo;
+}
+
+/**
+ * How many category labels to skip between two shown ones so that shown labels stand at least
+ * `minGap` px apart on a plot `plotWidth` px wide with `count` equally spaced points. Computed
+ * rather than measured: measuring every label of a 721-point axis costs a long frame.
+ */
+export function tickInterval(count: number, plotWidth: number, minGap: number): number {
+  if (count <= 1) return 0;
+  // Before the first measurement only the first label, rather than all of them for one frame.
+  if (!(plotWidth > 0)) return count - 1;
+  const spacing = plotWidth / (count - 1);
+  return Math.max(0, Math.ceil(minGap / spacing) - 1);
+}

@@ -1,0 +1,166 @@
+// Texts and tones of the result overview: key figures, position size, walk-forward and Monte Carlo.
+import type { BacktestResult, MonteCarloResult, StrategyConfig } from '../../../engine/types';
+import { formatPct, formatUsdc } from '../../controls/format';
+
+export type Tone = 'gain' | 'loss' | 'muted' | null;
+
+export interface KeyFigure {
+  label: string;
+  value: string;
+  tone: Tone;
+}
+
+/** Amount with 2 decimals below 1,000 USDC, else none (the rule of "Endkapital"). */
+export function usdcAuto(value: number): string {
+  return formatUsdc(value, Math.abs(value) < 1000 ? 2 : 0);
+}
+
+/** A ratio with a decimal point; "–" where the engine had no finite value. */
+export function fixedOrDash(value: number | null | undefined, decimals: number): string {
+  return typeof value === 'number' && Number.isFinite(value) ? value.toFixed(decimals) : '–';
+}
+
+const signTone = (v: number): Tone => (v >= 0 ? 'gain' : 'loss');
+
+export function keyFigures(r: BacktestResult): KeyFigure[] {
+  return [
+    { label: 'Endkapital', value: usdcAuto(r.final), tone: null },
+    { label: 'Total Return', value: formatPct(r.totalReturn), tone: signTone(r.totalReturn) },
+    { label: 'CAGR', value: formatPct(r.cagr), tone: signTone(r.cagr) },
+    { label: 'Max Drawdown', value: formatPct(r.maxDd), tone: 'loss' },
+    { label: 'Sharpe', value: fixedOrDash(r.sharpe, 2), tone: null },
+    { label: 'Profit Factor', value: fixedOrDash(r.profitFactor, 2), tone: null },
+    { label: 'Trades / WR', value: `${r.nTrades} · ${(r.winRate * 100).toFixed(1)}%`, tone: null },
+    { label: 'Wins / Loss', value: `${r.nWins} / ${r.nLosses}`, tone: r.nWins >= r.nLosses ? 'gain' : 'loss' },
+    { label: 'Long / Short', value: `${usdcAuto(r.longPnl)} / ${usdcAuto(r.shortPnl)}`, tone: null },
+  ];
+}
+
+const upTo2 = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 2 });
+const upTo4 = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 4 });
+const exactly2 = new Intl.NumberFormat('de-DE', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+
+type SizeFields = Pick<StrategyConfig, 'sizeByLeverage' | 'capital' | 'leverage' | 'tpPct'>;
+
+/** The fixed isolated position of leverage sizing or small accounts; null when the line is not shown. */
+export function positionLine(cfg: SizeFields): string | null {
+  if (!(cfg.sizeByLeverage || cfg.capital <= 100)) return null;
+  const notional = cfg.capital * cfg.leverage;
+  let line = `Isolated ${upTo2.format(cfg.capital)} USDC × ${cfg.leverage}× = ${upTo2.format(notional)} USDC Notional je Trade`;
+  if (cfg.tpPct > 0) {
+    const gain = (cfg.capital * cfg.leverage * cfg.tpPct) / 100;
+    line += ` · TP ${upTo4.format(cfg.tpPct)}% ≈ ${exactly2.format(gain)} USDC vor Fees`;
+  }
+  return `${line}. Size compoundet nicht mit dem Konto.`;
+}
+
+export function runningText(status: string | null, timeframe: string): string {
+  if (status) return status;
+  return timeframe === '1m' || timeframe === '5m' || timeframe === '15m'
+    ? 'Backtest läuft (Intraday, einen Moment) …'
+    : 'Backtest läuft …';
+}
+
+/** One walk-forward window as the report lists it. */
+export interface WalkForwardFold {
+  i: number;
+  trainFrom: number;
+  trainTo: number;
+  testFrom: number;
+  testTo: number;
+  isN: number;
+  isWr: number;
+  isPf: number;
+  isPnl: number;
+  oosN: number;
+  oosWr: number;
+  oosPf: number;
+  oosPnl: number;
+  pass: boolean;
+}
+
+export interface WalkForwardView {
+  folds: WalkForwardFold[];
+  oosWins: number;
+  oosLosses: number;
+  oosWr: number;
+  oosPf: number;
+  efficiency: number;
+  foldsPass: number;
+  verdict: string;
+}
+
+export function wfVerdict(verdict: string): { label: string; tone: Tone | 'fg' } {
+  if (verdict === 'robust') return { label: 'robust', tone: 'gain' };
+  if (verdict === 'maessig') return { label: 'mäßig robust', tone: 'muted' };
+  return { label: 'schwach / überangepasst', tone: verdict === 'schwach' ? 'loss' : 'fg' };
+}
+
+export function mcVerdict(verdict: string): { label: string; tone: Tone | 'fg' } {
+  if (verdict === 'robust') return { label: 'robust', tone: 'gain' };
+  if (verdict === 'maessig') return { label: 'mäßig robust', tone: 'muted' };
+  return { label: 'anfällig', tone: verdict === 'schwach' ? 'loss' : 'fg' };
+}
+
+export function wfHeadline(wf: WalkForwardView): string {
+  return ` · ${wf.foldsPass}/${wf.folds.length} Fenster · Effizienz ${(wf.efficiency * 100).toFixed(0)} %`;
+}
+
+export function wfFootline(wf: WalkForwardView): string {
+  return `OOS-WR ${(wf.oosWr * 100).toFixed(1)} % · PF ${fixedOrDash(wf.oosPf, 2)} · ${wf.oosWins} W / ${wf.oosLosses} L in ungesehenen Fenstern. Trainingsstrecken zählen nicht.`;
+}
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** "05.01.24" in UTC. */
+export function shortDate(seconds: number): string {
+  const d = new Date(seconds * 1000);
+  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${two(d.getUTCFullYear() % 100)}`;
+}
+
+export interface FoldRow {
+  i: number;
+  test: string;
+  isWr: string;
+  oosWr: string;
+  oosWrTone: Tone;
+  oosPf: string;
+  oosPnl: string;
+  oosPnlTone: Tone;
+  oosN: number;
+  pass: boolean;
+}
+
+export function foldRow(f: WalkForwardFold): FoldRow {
+  return {
+    i: f.i,
+    test: `${shortDate(f.testFrom)} – ${shortDate(f.testTo)}`,
+    isWr: `${(f.isWr * 100).toFixed(0)}%`,
+    oosWr: `${(f.oosWr * 100).toFixed(0)}%`,
+    oosWrTone: f.oosWr >= f.isWr - 0.08 ? 'gain' : 'loss',
+    oosPf: fixedOrDash(f.oosPf, 2),
+    oosPnl: formatUsdc(f.oosPnl, Math.abs(f.oosPnl) < 100 ? 2 : 0),
+    oosPnlTone: signTone(f.oosPnl),
+    oosN: f.oosN,
+    pass: f.pass,
+  };
+}
+
+const grouped = new Intl.NumberFormat('de-DE');
+
+export function mcHeadline(mc: MonteCarloResult): string {
+  return ` · ${grouped.format(mc.nPaths)} Pfade`;
+}
+
+export function mcFigures(mc: MonteCarloResult, capital: number): KeyFigure[] {
+  return [
+    { label: 'P(Gewinn)', value: `${(mc.pProfit * 100).toFixed(0)}%`, tone: mc.pProfit >= 0.55 ? 'gain' : 'loss' },
+    { label: 'P(Ruin)', value: `${(mc.pRuin * 100).toFixed(1)}%`, tone: mc.pRuin <= 0.08 ? 'gain' : 'loss' },
+    { label: 'Median Ende', value: usdcAuto(mc.medianFinal), tone: mc.medianFinal >= capital ? 'gain' : 'loss' },
+    { label: '5 % Band', value: usdcAuto(mc.p5Final), tone: mc.p5Final >= 0.85 * capital ? 'gain' : 'loss' },
+  ];
+}
+
+export function histTitle(bin: { mid: number; share: number }): string {
+  return `${formatUsdc(bin.mid, 2)} · ${(bin.share * 100).toFixed(0)} %`;
+}

@@ -1,0 +1,72 @@
+import { Play, Redo2, RefreshCw, Undo2 } from 'lucide-react';
+import { Button } from '../controls/Button';
+import { cn } from '../controls/cn';
+import { coreRules, deskStore, useDesk } from '../store';
+import { BUILD_STAMP } from './buildStamp';
+
+const grouped = new Intl.NumberFormat('de-DE');
+
+export function timeframeLabel(id: string): string {
+  return coreRules().tables().timeframes.find((t) => t.id === id)?.label ?? id;
+}
+
+/** Title, the run controls and the market line. */
+export function Header() {
+  const running = useDesk((s) => s.running);
+  const updating = useDesk((s) => s.updating);
+  const canUndo = useDesk((s) => s.cfgPast.length > 0);
+  const canRedo = useDesk((s) => s.cfgFuture.length > 0);
+  const barCount = useDesk((s) => s.bars.length);
+  const timeframe = useDesk((s) => s.cfg.timeframe);
+  const busy = running || updating;
+  const act = deskStore().getState;
+
+  return (
+    <header className="border-b border-border">
+      <div className="mx-auto grid max-w-[1440px] grid-cols-[1fr_auto] items-center gap-x-4 gap-y-2 px-4 py-3 sm:grid-cols-[1fr_auto_1fr] sm:px-6">
+        <div className="min-w-0">
+          <p className="text-[11px] uppercase tracking-[0.18em] text-muted">Backtesting Desk</p>
+          <h1 className="text-xl font-semibold leading-tight">Lodrin</h1>
+        </div>
+        <div className="col-span-2 flex items-center gap-1 sm:col-span-1 sm:justify-center sm:gap-2" role="toolbar" aria-label="Steuerung">
+          <Button
+            variant="outline"
+            className="min-w-11 shrink-0 px-3"
+            title="Zurück zur vorigen Einstellung (Strg+Z)"
+            aria-label="Zurück"
+            disabled={!canUndo}
+            onClick={() => act().undoCfg()}
+          >
+            <Undo2 className="size-4" aria-hidden />
+            <span className="hidden sm:inline">Zurück</span>
+          </Button>
+          <Button
+            variant="outline"
+            size="icon"
+            className="shrink-0"
+            title="Wiederholen (Strg+Y)"
+            aria-label="Wiederholen"
+            disabled={!canRedo}
+            onClick={() => act().redoCfg()}
+          >
+            <Redo2 className="size-4" aria-hidden />
+          </Button>
+          <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
+            <Play className="size-4 shrink-0" aria-hidden />
+            {running ? 'Rechnet …' : 'Backtest starten'}
+          </Button>
+          <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
+            <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
+            {updating ? 'Update …' : 'Update'}
+          </Button>
+        </div>
+        <div className="hidden text-right text-xs leading-5 text-muted lg:block" data-testid="market-line">
+          <div>BTCUSDT Perp · USDC</div>
+          <div className="tabular-nums">
+            {grouped.format(barCount)} × {timeframeLabel(timeframe)} · {BUILD_STAMP}
+          </div>
+        </div>
+      </div>
+    </header>
+  );
+}
