@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/indicators/detail/recurrences.h"
-
 namespace lodrin {
 
 double fibPosition(double price, double swingLow, double swingHigh) {
@@ -14,17 +12,21 @@ double fibPosition(double price, double swingLow, double swingHigh) {
 
 double nearestFibLevel(double positionPct) {
   if (!std::isfinite(positionPct)) return NAN;
-  // The scan of the list in order, a strictly smaller distance taking over, without a branch per
-  // level: which level is nearest is a coin toss on market data.
-  double best = kFibLevels[0];
-  double bestDist = std::fabs(positionPct - best);
-  for (std::size_t k = 1; k < kFibLevels.size(); ++k) {
-    const double d = std::fabs(positionPct - kFibLevels[k]);
-    const bool closer = d < bestDist;
-    best = price_detail::pick(closer, kFibLevels[k], best);
-    bestDist = closer ? d : bestDist;  // minsd
-  }
-  return best;
+  // The list is ascending and rounding is monotone, so the distances |p - level| never grow up
+  // to the last level at or below p and never fall after it: the scan's minimum sits at that
+  // level (a) or the next one (a + 1). A strictly smaller distance takes over in the scan, so
+  // the next level wins only when strictly nearer, and of levels at the same distance as a the
+  // earliest wins (equal distances below p only arise where p is too large for the levels to
+  // differ after rounding).
+  const double p = positionPct;
+  std::size_t below = 0;  // levels at or below p
+  for (double level : kFibLevels) below += level <= p;
+  if (below == 0) return kFibLevels[0];
+  std::size_t a = below - 1;
+  const double da = std::fabs(p - kFibLevels[a]);
+  if (a + 1 < kFibLevels.size() && std::fabs(p - kFibLevels[a + 1]) < da) return kFibLevels[a + 1];
+  while (a > 0 && std::fabs(p - kFibLevels[a - 1]) == da) --a;
+  return kFibLevels[a];
 }
 
 std::string_view fibStrength(double position, std::string_view side) {

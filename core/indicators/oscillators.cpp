@@ -5,7 +5,6 @@
 #include "core/indicators/detail/recurrences.h"
 #include "core/indicators/detail/rolling_deviation.h"
 #include "core/indicators/extremes.h"
-#include "core/indicators/moving_average.h"
 #include "core/indicators/window_length.h"
 
 namespace lodrin {
@@ -92,28 +91,31 @@ Stochastic stochastic(std::span<const double> high, std::span<const double> low,
   std::vector<double> padH, padL;
   // %K is built in the highest-high array and %D in the lowest-low array: no temporaries.
   Stochastic s{highest(alignTo(high, n, padH), length), lowest(alignTo(low, n, padL), length)};
+  // %D of a bar needs %K up to that bar only, so both come out of one pass.
+  price_detail::SmaStep signal(3);
   for (std::size_t i = 0; i < n; ++i) {
     const double ll = s.d[i];
     const double range = s.k[i] - ll;
     s.k[i] = range > 0.0 ? 100.0 * (close[i] - ll) / range : 50.0;
+    s.d[i] = signal(s.k, i);
   }
-  price_detail::SmaStep signal(3);
-  for (std::size_t i = 0; i < n; ++i) s.d[i] = signal(s.k, i);
   return s;
 }
 
 WaveTrend waveTrend(std::span<const double> high, std::span<const double> low,
                     std::span<const double> close) {
   std::vector<double> wt1 = typicalPrice(high, low, close);  // ap, overwritten by wt1
+  std::vector<double> wt2(wt1.size());
   price_detail::EmaStep esa(10.0), dev(10.0), wave(21.0);
-  for (double& value : wt1) {
-    const double ap = value;
+  price_detail::SmaStep signal(4);  // wt2 of a bar needs wt1 up to that bar: the same pass
+  for (std::size_t i = 0; i < wt1.size(); ++i) {
+    const double ap = wt1[i];
     const double e = esa(ap);
     const double d = dev(std::fabs(ap - e));
     const double ci = d > 0.0 ? (ap - e) / (0.015 * d) : 0.0;
-    value = wave(ci);
+    wt1[i] = wave(ci);
+    wt2[i] = signal(wt1, i);
   }
-  std::vector<double> wt2 = sma(wt1, 4.0);
   return {std::move(wt1), std::move(wt2)};
 }
 

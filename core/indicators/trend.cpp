@@ -30,20 +30,14 @@ std::vector<double> adxLoop(std::span<const double> high, std::span<const double
     plusDiOut = plusOut->data();
     minusDiOut = minusOut->data();
   }
+  if (size == 0) return out;
   RmaStep plusDm(n), minusDm(n), range(n), smoothDx(n);
-  for (std::size_t i = 0; i < size; ++i) {
-    double plus = 0.0, minus = 0.0;
-    if (i > 0) {
-      const double up = high[i] - high[i - 1];
-      const double down = low[i - 1] - low[i];
-      plus = price_detail::pick((up > down) & (up > 0.0), up, 0.0);
-      minus = price_detail::pick((down > up) & (down > 0.0), down, 0.0);
-    }
+  // One bar of the recurrence from its directional movements and true range.
+  auto step = [&](std::size_t i, double plus, double minus, double trueRange) {
     // The directional movements are never NaN; the true range may be.
     const double sPlus = plusDm.notNaN(plus);
     const double sMinus = minusDm.notNaN(minus);
-    const double sRange = range(price_detail::trueRangeAt(high[i], low[i],
-                                                          i > 0 ? close[i - 1] : 0.0, i == 0));
+    const double sRange = range(trueRange);
     // Both indicators in one two-lane division: each lane is the scalar quotient.
     const Pair di = Pair{100.0 * sPlus, 100.0 * sMinus} / Pair{sRange, sRange};
     const double plusDi = sRange == 0.0 ? 0.0 : di[0];
@@ -55,6 +49,20 @@ std::vector<double> adxLoop(std::span<const double> high, std::span<const double
       plusDiOut[i] = plusDi;
       minusDiOut[i] = minusDi;
     }
+  };
+  step(0, 0.0, 0.0, high[0] - low[0]);
+  // The previous bar's prices stay in registers.
+  double prevHigh = high[0], prevLow = low[0], prevClose = close[0];
+  for (std::size_t i = 1; i < size; ++i) {
+    const double h = high[i], l = low[i];
+    const double up = h - prevHigh;
+    const double down = prevLow - l;
+    const double plus = price_detail::pick((up > down) & (up > 0.0), up, 0.0);
+    const double minus = price_detail::pick((down > up) & (down > 0.0), down, 0.0);
+    step(i, plus, minus, price_detail::trueRangeAt(h, l, prevClose, false));
+    prevHigh = h;
+    prevLow = l;
+    prevClose = close[i];
   }
   return out;
 }

@@ -848,7 +848,7 @@ TEST(DetectorsAgainstLiteralSteps, HostileSeries) {
   std::vector<double> rsi, hist;
   for (std::size_t i = 0; i < b.c.size(); ++i)
     rsi.push_back(i % 211 == 0 ? kNaN : std::fmod(i * 37.0, 100)), hist.push_back(std::fmod(i * 13.0, 7) - 3);
-  for (std::size_t s : {2, 3, 5, 8, 40}) {
+  for (std::size_t s : {2, 3, 5, 8, 16, 17, 40}) {
     const auto sw = swings(b.h, b.l, static_cast<double>(s));
     const auto wantSw = literalSwings(b, s);
     expectSeries(sw.swingHigh, wantSw.swingHigh);
