@@ -1,5 +1,6 @@
 // Price and momentum indicators over one million bars of a deterministic random walk.
-// The counter "per_bar" is the CPU time of one call divided by the number of bars.
+// The counter "per_bar" is the CPU time of one call divided by the number of bars; output arrays
+// land in reused memory (memory_mode.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

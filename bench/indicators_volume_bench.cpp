@@ -1,11 +1,16 @@
 // Volume, level and structure indicators over one million one-minute bars of a deterministic
-// random walk. The counter "per_bar" is the CPU time of one call divided by the number of bars.
+// random walk. The counter "per_bar" is the CPU time of one call divided by the number of bars;
+// output arrays land in reused memory (memory_mode.cpp).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "core/indicators/fibonacci.h"
 #include "core/indicators/liquidity_sweep.h"
@@ -62,13 +67,33 @@ void run(benchmark::State& state, Fn fn) {
 
 
 
-// Reference: the cost of one fresh output array of doubles (allocation, page faults, one write).
+// Reference: the cost of one output array of doubles (allocation, zero fill, one write) in
+// reused memory, the mode of every benchmark here (memory_mode.cpp).
 void BM_outputArrayFloor(benchmark::State& s) {
   run(s, [](const MinuteBars& b) {
     std::vector<double> out(kBars);
     for (std::size_t i = 0; i < kBars; ++i) out[i] = b.c[i];
     return out;
   });
+}
+// The same array when the freed memory went back to the kernel before each call: what a
+// one-shot process pays per fresh array (page faults). Not the mode of the other benchmarks.
+void BM_outputArrayFresh(benchmark::State& s) {
+  const MinuteBars& b = bars();
+  for (auto _ : s) {
+    s.PauseTiming();
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    s.ResumeTiming();
+    std::vector<double> out(kBars);
+    for (std::size_t i = 0; i < kBars; ++i) out[i] = b.c[i];
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  s.counters["per_bar"] = benchmark::Counter(
+      static_cast<double>(kBars),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 void BM_utcDay(benchmark::State& s) {
   run(s, [](const MinuteBars& b) {
@@ -167,6 +192,7 @@ void BM_liquiditySweep(benchmark::State& s) {
 }  // namespace
 
 BENCHMARK(BM_outputArrayFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_outputArrayFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_utcDay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vwapSession)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_vwapRolling96)->Unit(benchmark::kMillisecond);

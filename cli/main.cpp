@@ -4,6 +4,10 @@
 
 #include "cli/command.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace lodrin::cli {
 namespace {
 
@@ -53,6 +57,14 @@ bool hasFlag(const Args& args, const std::string& name) {
 
 int main(int argc, char** argv) {
   using namespace lodrin::cli;
+#if defined(__GLIBC__)
+  // A run computes dozens of series of several megabytes each, one after another. By default
+  // glibc returns each freed series to the kernel and faults the next one in again page by page,
+  // which costs more than many indicators themselves; keeping freed memory for reuse is the
+  // steady state the desk has in the browser, where WebAssembly memory never shrinks.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest glibc accepts: arrays up to 4M bars
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
   if (argc < 2) return usage();
   auto it = registry().find(argv[1]);
   if (it == registry().end()) {

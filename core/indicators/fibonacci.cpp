@@ -1,6 +1,7 @@
 #include "core/indicators/fibonacci.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace lodrin {
 
@@ -11,22 +12,30 @@ double fibPosition(double price, double swingLow, double swingHigh) {
 
 double nearestFibLevel(double positionPct) {
   if (!std::isfinite(positionPct)) return NAN;
-  double best = kFibLevels[0];
-  double bestDist = std::fabs(positionPct - best);
-  for (double level : kFibLevels) {
-    const double d = std::fabs(positionPct - level);
-    if (d < bestDist) best = level, bestDist = d;
-  }
-  return best;
+  // The list is ascending and rounding is monotone, so the distances |p - level| never grow up
+  // to the last level at or below p and never fall after it: the scan's minimum sits at that
+  // level (a) or the next one (a + 1). A strictly smaller distance takes over in the scan, so
+  // the next level wins only when strictly nearer, and of levels at the same distance as a the
+  // earliest wins (equal distances below p only arise where p is too large for the levels to
+  // differ after rounding).
+  const double p = positionPct;
+  std::size_t below = 0;  // levels at or below p
+  for (double level : kFibLevels) below += level <= p;
+  if (below == 0) return kFibLevels[0];
+  std::size_t a = below - 1;
+  const double da = std::fabs(p - kFibLevels[a]);
+  if (a + 1 < kFibLevels.size() && std::fabs(p - kFibLevels[a + 1]) < da) return kFibLevels[a + 1];
+  while (a > 0 && std::fabs(p - kFibLevels[a - 1]) == da) --a;
+  return kFibLevels[a];
 }
 
 std::string_view fibStrength(double position, std::string_view side) {
+  static constexpr std::string_view kLabels[] = {"weak", "normal", "stronger", "strong"};
   if (!std::isfinite(position)) return "—";
   const double x = side == "short" ? 1 - position : position;
-  if (x < 0.4) return "weak";
-  if (x < 0.55) return "normal";
-  if (x < 0.7) return "stronger";
-  return "strong";
+  // x < 0.4 weak, < 0.55 normal, < 0.7 stronger, else strong: the count of bounds reached.
+  const int reached = (x >= 0.4) + (x >= 0.55) + (x >= 0.7);
+  return kLabels[reached];
 }
 
 }  // namespace lodrin

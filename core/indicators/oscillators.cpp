@@ -3,9 +3,8 @@
 #include <cmath>
 
 #include "core/indicators/detail/recurrences.h"
+#include "core/indicators/detail/rolling_deviation.h"
 #include "core/indicators/extremes.h"
-#include "core/indicators/moving_average.h"
-#include "core/indicators/volatility.h"
 #include "core/indicators/window_length.h"
 
 namespace lodrin {
@@ -28,18 +27,21 @@ std::vector<double> typicalPrice(std::span<const double> high, std::span<const d
 }  // namespace
 
 std::vector<double> rsi(std::span<const double> close, double n) {
-  std::vector<double> out(close.size());
+  const std::size_t size = close.size();
+  std::vector<double> out(size);
+  if (size == 0) return out;
   price_detail::RmaStep avgGain(n), avgLoss(n);
-  for (std::size_t i = 0; i < close.size(); ++i) {
-    double gain = 0.0, loss = 0.0;
-    if (i > 0) {
-      const double change = close[i] - close[i - 1];
-      gain = price_detail::pick(change > 0.0, change, 0.0);  // no branch on the coin toss
-      loss = price_detail::pick(change < 0.0, -change, 0.0);
-    }
-    const double g = avgGain(gain);
-    const double l = avgLoss(loss);
-    out[i] = l > 0.0 ? 100.0 - 100.0 / (1.0 + g / l) : 100.0;
+  auto index = [](double g, double l) { return l > 0.0 ? 100.0 - 100.0 / (1.0 + g / l) : 100.0; };
+  out[0] = index(avgGain.notNaN(0.0), avgLoss.notNaN(0.0));
+  double prev = close[0];
+  for (std::size_t i = 1; i < size; ++i) {
+    const double change = close[i] - prev;
+    prev = close[i];
+    // Written as maxima (maxsd, no branch on the coin toss); a NaN change gives 0 to both, so
+    // the averages never see a NaN input.
+    const double gain = change > 0.0 ? change : 0.0;
+    const double loss = -change > 0.0 ? -change : 0.0;
+    out[i] = index(avgGain.notNaN(gain), avgLoss.notNaN(loss));
   }
   return out;
 }
@@ -61,12 +63,24 @@ Macd macd(std::span<const double> close, double fast, double slow, double signal
 std::vector<double> cci(std::span<const double> high, std::span<const double> low,
                         std::span<const double> close, double length) {
   const std::vector<double> tp = typicalPrice(high, low, close);
-  std::vector<double> out = stdev(tp, length);  // turned into the index in place
-  price_detail::SmaStep mean(windowLength(length, 1));
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const double dev = out[i];
-    const double m = mean(tp, i);
-    out[i] = dev > 0.0 ? (tp[i] - m) / (0.015 * dev) : 0.0;
+  const std::size_t w = windowLength(length, 2);
+  std::vector<double> out(tp.size());
+  double* o = out.data();
+  const double* x = tp.data();
+  auto index = [](double price, double mean, double dev) {
+    return dev > 0.0 ? (price - mean) / (0.015 * dev) : 0.0;
+  };
+  if (windowLength(length, 1) == w) {
+    // The deviation is taken around the sma of the same window: the index uses that mean.
+    price_detail::rollingDeviation(tp, w, [=](std::size_t i, double mean, double dev) {
+      o[i] = index(x[i], mean, dev);
+    });
+  } else {
+    // A length below 1.5: the mean averages 1 bar, the deviation 2.
+    price_detail::SmaStep mean(windowLength(length, 1));
+    price_detail::rollingDeviation(tp, w, [&](std::size_t i, double, double dev) {
+      o[i] = index(x[i], mean(tp, i), dev);
+    });
   }
   return out;
 }
@@ -77,28 +91,31 @@ Stochastic stochastic(std::span<const double> high, std::span<const double> low,
   std::vector<double> padH, padL;
   // %K is built in the highest-high array and %D in the lowest-low array: no temporaries.
   Stochastic s{highest(alignTo(high, n, padH), length), lowest(alignTo(low, n, padL), length)};
+  // %D of a bar needs %K up to that bar only, so both come out of one pass.
+  price_detail::SmaStep signal(3);
   for (std::size_t i = 0; i < n; ++i) {
     const double ll = s.d[i];
     const double range = s.k[i] - ll;
     s.k[i] = range > 0.0 ? 100.0 * (close[i] - ll) / range : 50.0;
+    s.d[i] = signal(s.k, i);
   }
-  price_detail::SmaStep signal(3);
-  for (std::size_t i = 0; i < n; ++i) s.d[i] = signal(s.k, i);
   return s;
 }
 
 WaveTrend waveTrend(std::span<const double> high, std::span<const double> low,
                     std::span<const double> close) {
   std::vector<double> wt1 = typicalPrice(high, low, close);  // ap, overwritten by wt1
+  std::vector<double> wt2(wt1.size());
   price_detail::EmaStep esa(10.0), dev(10.0), wave(21.0);
-  for (double& value : wt1) {
-    const double ap = value;
+  price_detail::SmaStep signal(4);  // wt2 of a bar needs wt1 up to that bar: the same pass
+  for (std::size_t i = 0; i < wt1.size(); ++i) {
+    const double ap = wt1[i];
     const double e = esa(ap);
     const double d = dev(std::fabs(ap - e));
     const double ci = d > 0.0 ? (ap - e) / (0.015 * d) : 0.0;
-    value = wave(ci);
+    wt1[i] = wave(ci);
+    wt2[i] = signal(wt1, i);
   }
-  std::vector<double> wt2 = sma(wt1, 4.0);
   return {std::move(wt1), std::move(wt2)};
 }
 

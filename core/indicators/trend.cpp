@@ -12,37 +12,57 @@ namespace {
 using price_detail::alignTo;
 using price_detail::RmaStep;
 
-// The ADX recurrence; the directional indicators are written only where an output is given.
+// The ADX recurrence; the directional indicators are written only when WithDi.
+template <bool WithDi>
 std::vector<double> adxLoop(std::span<const double> high, std::span<const double> low,
                             std::span<const double> close, double n, std::vector<double>* plusOut,
                             std::vector<double>* minusOut) {
+  using price_detail::Pair;
   const std::size_t size = close.size();
   std::vector<double> padH, padL;
   high = alignTo(high, size, padH);
   low = alignTo(low, size, padL);
   std::vector<double> out(size);
-  if (plusOut) plusOut->resize(size);
-  if (minusOut) minusOut->resize(size);
+  double *plusDiOut = nullptr, *minusDiOut = nullptr;
+  if constexpr (WithDi) {
+    plusOut->resize(size);
+    minusOut->resize(size);
+    plusDiOut = plusOut->data();
+    minusDiOut = minusOut->data();
+  }
+  if (size == 0) return out;
   RmaStep plusDm(n), minusDm(n), range(n), smoothDx(n);
-  for (std::size_t i = 0; i < size; ++i) {
-    double plus = 0.0, minus = 0.0;
-    if (i > 0) {
-      const double up = high[i] - high[i - 1];
-      const double down = low[i - 1] - low[i];
-      plus = price_detail::pick((up > down) & (up > 0.0), up, 0.0);
-      minus = price_detail::pick((down > up) & (down > 0.0), down, 0.0);
-    }
-    const double sPlus = plusDm(plus);
-    const double sMinus = minusDm(minus);
-    const double sRange = range(price_detail::trueRangeAt(high[i], low[i],
-                                                          i > 0 ? close[i - 1] : 0.0, i == 0));
-    const double plusDi = sRange == 0.0 ? 0.0 : 100.0 * sPlus / sRange;
-    const double minusDi = sRange == 0.0 ? 0.0 : 100.0 * sMinus / sRange;
+  // One bar of the recurrence from its directional movements and true range.
+  auto step = [&](std::size_t i, double plus, double minus, double trueRange) {
+    // The directional movements are never NaN; the true range may be.
+    const double sPlus = plusDm.notNaN(plus);
+    const double sMinus = minusDm.notNaN(minus);
+    const double sRange = range(trueRange);
+    // Both indicators in one two-lane division: each lane is the scalar quotient.
+    const Pair di = Pair{100.0 * sPlus, 100.0 * sMinus} / Pair{sRange, sRange};
+    const double plusDi = sRange == 0.0 ? 0.0 : di[0];
+    const double minusDi = sRange == 0.0 ? 0.0 : di[1];
     const double sum = plusDi + minusDi;
     const double dx = sum == 0.0 ? 0.0 : 100.0 * std::fabs(plusDi - minusDi) / sum;
     out[i] = smoothDx(dx);
-    if (plusOut) (*plusOut)[i] = plusDi;
-    if (minusOut) (*minusOut)[i] = minusDi;
+    if constexpr (WithDi) {
+      plusDiOut[i] = plusDi;
+      minusDiOut[i] = minusDi;
+    }
+  };
+  step(0, 0.0, 0.0, high[0] - low[0]);
+  // The previous bar's prices stay in registers.
+  double prevHigh = high[0], prevLow = low[0], prevClose = close[0];
+  for (std::size_t i = 1; i < size; ++i) {
+    const double h = high[i], l = low[i];
+    const double up = h - prevHigh;
+    const double down = prevLow - l;
+    const double plus = price_detail::pick((up > down) & (up > 0.0), up, 0.0);
+    const double minus = price_detail::pick((down > up) & (down > 0.0), down, 0.0);
+    step(i, plus, minus, price_detail::trueRangeAt(h, l, prevClose, false));
+    prevHigh = h;
+    prevLow = l;
+    prevClose = close[i];
   }
   return out;
 }
@@ -75,13 +95,13 @@ void countEmasBelow(std::span<const double> close, const double* lengths,
 AdxDmi adxDmi(std::span<const double> high, std::span<const double> low,
               std::span<const double> close, double n) {
   AdxDmi r;
-  r.adx = adxLoop(high, low, close, n, &r.plusDi, &r.minusDi);
+  r.adx = adxLoop<true>(high, low, close, n, &r.plusDi, &r.minusDi);
   return r;
 }
 
 std::vector<double> adx(std::span<const double> high, std::span<const double> low,
                         std::span<const double> close, double n) {
-  return adxLoop(high, low, close, n, nullptr, nullptr);
+  return adxLoop<false>(high, low, close, n, nullptr, nullptr);
 }
 
 Supertrend supertrend(std::span<const double> high, std::span<const double> low,

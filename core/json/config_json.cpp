@@ -168,8 +168,12 @@ StrategyConfig completeConfig(const json& record) {
   c.feePct = feePercent(fee);
 
   // Old stored strategies name their family only by kind; without the mapping they would load as
-  // the base EMA cross.
-  if (isLegacyRecord(record)) applyLegacyMapping(c);
+  // the base EMA cross. Switches the record does store keep their value here, so a partial record
+  // (a hand-written file with "useAtr": false but no useEma) is not silently turned into ATR stops.
+  if (isLegacyRecord(record)) {
+    applyLegacyMapping(c);
+    overlayFields(c, record);
+  }
 
   const std::string fallbackHtf = defaultHtf(c.timeframe);
   if (c.htfTimeframe.empty()) c.htfTimeframe = fallbackHtf;

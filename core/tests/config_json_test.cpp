@@ -91,17 +91,25 @@ TEST(LegacyMapping, SwitchesByKind) {
       {{{"kind", "fib_ema"}}, {F, F, F, F, F, F, F, T, F, T, F, T}},
       {{{"kind", "pa_qm"}}, {F, F, F, F, F, F, F, F, T, T, F, T}},
       {{{"kind", "bollinger"}}, {F, F, F, F, F, F, F, F, F, T, F, T}},  // unknown family: no signal
-      // adxMin switches the ADX gate on; stored switches lose to the derived ones.
+      // adxMin switches the ADX gate on.
       {{{"kind", "donchian"}, {"adxMin", 18}}, {F, F, T, F, F, F, F, F, F, T, T, T}},
-      {{{"kind", "rsi_reversion"}, {"useEma", nullptr}, {"useRsi", false}, {"useTrend", false}, {"useAtr", false},
-        {"useMacd", true}},
-       {F, T, F, F, F, F, F, F, F, T, F, T}},
       {{{"kind", "macd"}, {"useEma", "true"}, {"adxMin", "5"}}, {F, F, F, T, F, F, F, F, F, T, F, T}},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(legacySwitches(normalizeConfig(r.record)), r.expected) << "normalize " << r.record.dump();
     EXPECT_EQ(legacySwitches(completeConfig(r.record)), r.expected) << "complete " << r.record.dump();
   }
+}
+
+TEST(LegacyMapping, StoredSwitchesLoseInNormalizeButWinInComplete) {
+  const json record = {{"kind", "rsi_reversion"}, {"useEma", nullptr}, {"useRsi", false},
+                       {"useTrend", false},       {"useAtr", false},   {"useMacd", true}};
+  const bool T = true, F = false;
+  //                                              ema rsi don macd vwap cvd vp fib pa trend adx atr
+  EXPECT_EQ(legacySwitches(normalizeConfig(record)), (std::vector<bool>{F, T, F, F, F, F, F, F, F, T, F, T}));
+  EXPECT_EQ(legacySwitches(completeConfig(record)), (std::vector<bool>{F, F, F, T, F, F, F, F, F, F, F, F}));
+  // A hand-written partial record keeps its percent stops.
+  EXPECT_FALSE(completeConfig(json{{"useAtr", false}, {"stopAtr", 1}}).useAtr);
 }
 
 TEST(LegacyMapping, RecordWithBooleanUseEmaKeepsItsSwitches) {

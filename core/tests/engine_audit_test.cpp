@@ -5,15 +5,19 @@
 // liquidation arithmetic.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/data/builtin_dataset.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
 #include "core/engine/position.h"
+#include "core/engine/signals.h"
 #include "core/tests/engine_fixtures.h"
 
 namespace lodrin {
@@ -218,20 +222,20 @@ std::vector<RealRun> realRuns() {
        realBase(),
        {{"1582113600-long-0", 1582113600, 1582142400, 10214.0213, 9764.1066625517797, 2275.1512151057427,
          -102.13995180482922, -1.0213995180482922, 2, "stop"},
-        {"1583640000-short-1", 1583640000, 1584993600, 8755.1244000000006, 6464.4463800000003,
-         2878.0357849316952, 750.84377402601717, 7.5866266352579288, 94, "signal_exit"},
-        {"1585497600-short-2", 1585497600, 1585598400, 6123.8875500000004, 6583.3952894715776,
-         1419.3807043294312, -107.77601146984658, -1.0133983372475153, 7, "stop"}},
+        {"1583640000-short-1", 1583640000, 1584993600, 8755.1244000000006, 6464.4463800000003, 2878.0357849316952,
+         750.84377402601717, 7.5866266352579288, 94, "signal_exit"},
+        {"1585497600-short-2", 1585497600, 1585598400, 6123.8875500000004, 6583.3952894715776, 1419.3807043294312,
+         -107.77601146984658, -1.0133983372475153, 7, "stop"}},
        143,
        21621.47347281055},
       {"cleared_4h",
        realCleared4h(),
        {{"1586001600-long-0", 1586001600, 1586016000, 6692.2, 6742.3915000000006, 200, 1.3265520000000244,
          1.6581900000000411, 1, "take_profit"},
-        {"1590681600-long-1", 1590681600, 1590696000, 9495, 9457.02, 200, -0.97245439999999084,
-         -1.2155680000000024, 1, "stop"},
-        {"1592942400-long-2", 1592942400, 1592971200, 9647.1, 9608.5116, 200, -0.97245440000001127,
-         -1.2155679999999969, 2, "stop"}},
+        {"1590681600-long-1", 1590681600, 1590696000, 9495, 9457.02, 200, -0.97245439999999084, -1.2155680000000024, 1,
+         "stop"},
+        {"1592942400-long-2", 1592942400, 1592971200, 9647.1, 9608.5116, 200, -0.97245440000001127, -1.2155679999999969,
+         2, "stop"}},
        57,
        -1.9614051463751423},
       {"all_exits",
@@ -240,10 +244,10 @@ std::vector<RealRun> realRuns() {
          4.2075173376216117, 0.076500315229483834, 1, "partial"},
         {"1582113600-long-1", 1582113600, 1582142400, 10214.0213, 9674.5322550621349, 1043.1731634862208,
          -55.976316240519985, -1.0177512043730905, 2, "stop"},
-        {"1583640000-short-p2", 1583640000, 1583654400, 8755.1244000000006, 8712.2199128778011,
-         844.11506866991101, 3.4090574797922626, 0.097916820381134792, 1, "partial"},
-        {"1583640000-short-3", 1583640000, 1583668800, 8755.1244000000006, 8513.0072285437109,
-         844.11506866991101, 22.62421256745651, 0.64982505321888695, 2, "stop"}},
+        {"1583640000-short-p2", 1583640000, 1583654400, 8755.1244000000006, 8712.2199128778011, 844.11506866991101,
+         3.4090574797922626, 0.097916820381134792, 1, "partial"},
+        {"1583640000-short-3", 1583640000, 1583668800, 8755.1244000000006, 8513.0072285437109, 844.11506866991101,
+         22.62421256745651, 0.64982505321888695, 2, "stop"}},
        267,
        9901.2815449534446},
       {"ha_close",
@@ -264,10 +268,10 @@ std::vector<RealRun> realRuns() {
        7643.1610526458471},
       {"ha_fixed_margin",
        realHaFixedMargin(),
-       {{"1578715200-long-0", 1578715200, 1578758400, 8049.6294526106722, 8160.6919633243951, 200,
-         2.5854519757624423, 1.4607073309392382, 3, "take_profit"},
-        {"1578772800-long-1", 1578772800, 1578787200, 8068.730491949128, 7996.5224948726691, 200,
-         -1.9618497964639898, -1.1083897155163807, 1, "stop"}},
+       {{"1578715200-long-0", 1578715200, 1578758400, 8049.6294526106722, 8160.6919633243951, 200, 2.5854519757624423,
+         1.4607073309392382, 3, "take_profit"},
+        {"1578772800-long-1", 1578772800, 1578787200, 8068.730491949128, 7996.5224948726691, 200, -1.9618497964639898,
+         -1.1083897155163807, 1, "stop"}},
        1378,
        289.72942522620752},
       {"htf_bias",
@@ -294,8 +298,8 @@ std::vector<RealRun> realRuns() {
        9957.3622087284821},
       {"regime",
        realRegime(),
-       {{"1581595200-short-0", 1581595200, 1581652800, 10163.9835, 10136.91359, 2315.7678456823437,
-         4.1694648564393182, 0.041694648564393179, 4, "signal_exit"}},
+       {{"1581595200-short-0", 1581595200, 1581652800, 10163.9835, 10136.91359, 2315.7678456823437, 4.1694648564393182,
+         0.041694648564393179, 4, "signal_exit"}},
        38,
        9763.5113889773638},
       {"rsi_reversion",
@@ -334,7 +338,6 @@ TEST(EngineAuditRealData, FirstTradesAndTotalsOfTheBuiltInSeries) {
     EXPECT_NEAR(r.final, run.final, 1e-7);
   }
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Hand-built fixtures: emaOnly() (ATR 1, stop 2 units, no slippage, fee 0.0432 %) with a cross on
@@ -385,23 +388,39 @@ INSTANTIATE_TEST_SUITE_P(
         SizingRow{"long_side_factor", false, [](StrategyConfig& c) { c.longRiskMult = 1.5; }, 7500, 1500},
         SizingRow{"short_side_factor", true, [](StrategyConfig& c) { c.shortRiskMult = 0.5; }, 2500, 500},
         // 100 USDC over 0.1 would be 1000 BTC; 1× caps it at 10000 / 100 = 100 BTC.
-        SizingRow{"leverage_cap", false, [](StrategyConfig& c) { c.leverage = 1; c.stopAtr = 0.1; }, 10000, 10000},
+        SizingRow{"leverage_cap", false,
+                  [](StrategyConfig& c) {
+                    c.leverage = 1;
+                    c.stopAtr = 0.1;
+                  },
+                  10000, 10000},
         // A leverage below 1 counts as 1, for the cap and for the margin.
-        SizingRow{"leverage_below_one", false, [](StrategyConfig& c) { c.leverage = 0.5; c.stopAtr = 0.5; }, 10000,
-                  10000},
+        SizingRow{"leverage_below_one", false,
+                  [](StrategyConfig& c) {
+                    c.leverage = 0.5;
+                    c.stopAtr = 0.5;
+                  },
+                  10000, 10000},
         // 0.1 USDC of risk buys 5 USDC: raised to the minimum notional min(50, 10 % of the capital).
         SizingRow{"minimum_notional", false, [](StrategyConfig& c) { c.riskPct = 0.001; }, 50, 10},
         SizingRow{"minimum_notional_small_capital", false,
-                  [](StrategyConfig& c) { c.capital = 150; c.riskPct = 0.01; }, 15, 3},
+                  [](StrategyConfig& c) {
+                    c.capital = 150;
+                    c.riskPct = 0.01;
+                  },
+                  15, 3},
         // A capital of at most 100 sizes by the leverage even without sizeByLeverage.
         SizingRow{"capital_100_is_fixed_margin", false, [](StrategyConfig& c) { c.capital = 100; }, 500, 100},
-        SizingRow{"capital_above_100_is_risk_mode", false, [](StrategyConfig& c) { c.capital = 100.5; }, 50.25,
-                  10.05},
+        SizingRow{"capital_above_100_is_risk_mode", false, [](StrategyConfig& c) { c.capital = 100.5; }, 50.25, 10.05},
         SizingRow{"fixed_margin_ignores_risk", false,
-                  [](StrategyConfig& c) { c.sizeByLeverage = true; c.capital = 1000; c.leverage = 3; c.riskPct = 50; },
+                  [](StrategyConfig& c) {
+                    c.sizeByLeverage = true;
+                    c.capital = 1000;
+                    c.leverage = 3;
+                    c.riskPct = 50;
+                  },
                   3000, 1000}),
     [](const auto& info) { return std::string(info.param.name); });
-
 
 // The throttle reads the drawdown of the cash from the highest marked equity. The first trade
 // marks 10147.84 on bar 42 (close 103), then stops out at 98 on bar 43: cash 10000 − 100 − 2.16 −
@@ -532,34 +551,93 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, EngineAuditManagement,
     ::testing::Values(
         // Break-even needs a negative early stop test; once armed it can stop out on the same bar.
-        ManageRow{"break_even_blocked_by_the_early_stop", false, [](StrategyConfig& c) { c.useBe = true; },
-                  100, 101, 97.5, 100.5, {{"stop", 98}}},
-        ManageRow{"break_even_stops_out_on_its_own_bar", false, [](StrategyConfig& c) { c.useBe = true; },
-                  100, 100.5, 99.9, 100.2, {{"stop", 100}}},
-        // Trailing runs even after a positive early test: the stop moves to 103 − 1 and exits there.
-        ManageRow{"trailing_after_the_early_stop", false,
-                  [](StrategyConfig& c) { c.trailAtr = 1; c.trailArmAtr = 1; }, 100, 103, 97.5, 102,
-                  {{"stop", 102}}},
-        ManageRow{"trailing_not_armed_by_the_close", false,
-                  [](StrategyConfig& c) { c.trailAtr = 1; c.trailArmAtr = 3; }, 100, 103, 97.5, 102,
+        ManageRow{"break_even_blocked_by_the_early_stop",
+                  false,
+                  [](StrategyConfig& c) { c.useBe = true; },
+                  100,
+                  101,
+                  97.5,
+                  100.5,
                   {{"stop", 98}}},
-        ManageRow{"trailing_short", true, [](StrategyConfig& c) { c.trailAtr = 1; c.trailArmAtr = 1; }, 100,
-                  100.2, 97, 98, {{"stop", 98}}},
-        ManageRow{"partial_blocked_by_the_early_stop", false, [](StrategyConfig& c) { c.usePartial = true; },
-                  100, 101, 97.5, 100.5, {{"stop", 98}}},
-        ManageRow{"partial_then_break_even_stop", false,
+        ManageRow{"break_even_stops_out_on_its_own_bar",
+                  false,
+                  [](StrategyConfig& c) { c.useBe = true; },
+                  100,
+                  100.5,
+                  99.9,
+                  100.2,
+                  {{"stop", 100}}},
+        // Trailing runs even after a positive early test: the stop moves to 103 − 1 and exits there.
+        ManageRow{"trailing_after_the_early_stop",
+                  false,
+                  [](StrategyConfig& c) {
+                    c.trailAtr = 1;
+                    c.trailArmAtr = 1;
+                  },
+                  100,
+                  103,
+                  97.5,
+                  102,
+                  {{"stop", 102}}},
+        ManageRow{"trailing_not_armed_by_the_close",
+                  false,
+                  [](StrategyConfig& c) {
+                    c.trailAtr = 1;
+                    c.trailArmAtr = 3;
+                  },
+                  100,
+                  103,
+                  97.5,
+                  102,
+                  {{"stop", 98}}},
+        ManageRow{"trailing_short",
+                  true,
+                  [](StrategyConfig& c) {
+                    c.trailAtr = 1;
+                    c.trailArmAtr = 1;
+                  },
+                  100,
+                  100.2,
+                  97,
+                  98,
+                  {{"stop", 98}}},
+        ManageRow{"partial_blocked_by_the_early_stop",
+                  false,
+                  [](StrategyConfig& c) { c.usePartial = true; },
+                  100,
+                  101,
+                  97.5,
+                  100.5,
+                  {{"stop", 98}}},
+        ManageRow{"partial_then_break_even_stop",
+                  false,
                   [](StrategyConfig& c) {
                     c.usePartial = true;
                     c.useBe = true;
                   },
-                  100, 100.6, 99.95, 100.2, {{"partial", 100.5}, {"stop", 100}}},
-        ManageRow{"partial_then_take_profit", false,
+                  100,
+                  100.6,
+                  99.95,
+                  100.2,
+                  {{"partial", 100.5}, {"stop", 100}}},
+        ManageRow{"partial_then_take_profit",
+                  false,
                   [](StrategyConfig& c) {
                     c.usePartial = true;
                     c.tpPct = 1;
                   },
-                  100, 101.5, 99.9, 101, {{"partial", 100.5}, {"take_profit", 101}}},
-        ManageRow{"partial_short", true, [](StrategyConfig& c) { c.usePartial = true; }, 100, 100.1, 99.4, 99.8,
+                  100,
+                  101.5,
+                  99.9,
+                  101,
+                  {{"partial", 100.5}, {"take_profit", 101}}},
+        ManageRow{"partial_short",
+                  true,
+                  [](StrategyConfig& c) { c.usePartial = true; },
+                  100,
+                  100.1,
+                  99.4,
+                  99.8,
                   {{"partial", 99.5}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -598,12 +676,11 @@ TEST_P(EngineAuditPartialShare, SplitsQuantityFeesAndRisk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EngineAuditPartialShare,
-                         ::testing::Values(ShareRow{50, 0.5}, ShareRow{30, 0.3}, ShareRow{90, 0.85},
-                                           ShareRow{5, 0.1}, ShareRow{0.3, 0.3}, ShareRow{1, 0.85}),
+                         ::testing::Values(ShareRow{50, 0.5}, ShareRow{30, 0.3}, ShareRow{90, 0.85}, ShareRow{5, 0.1},
+                                           ShareRow{0.3, 0.3}, ShareRow{1, 0.85}),
                          [](const auto& info) {
                            return "pct_" + std::to_string(static_cast<int>(info.param.partialPct * 10));
                          });
-
 
 // A short round trip with 1 bp slippage: entry 100 × 0.9999, stop 100 + 2 = 102 hit on bar 42
 // and filled at 102 × 1.0001; fees on the notional of each fill at its own price; the marked
@@ -714,6 +791,544 @@ INSTANTIATE_TEST_SUITE_P(Rows, EngineAuditLiquidation,
                              LiquidationRow{"fixed_cross_on_the_next_bar", true, {{kSignal, kFill + 1}}, 2, kFill + 2},
                              LiquidationRow{"risk_mode_cash_zero", false, {{kSignal, kFill + 1}}, 1, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// State confirmation: an EMA cross up on the close of bar 40 (fast 3 over slow 2, close 100) with
+// one more family switched on, whose series (the same value on every bar) keep or drop the long.
+// Families marked "(finite)" in the rules only vote with a finite value; the others drop the long
+// on a non-finite one; CCI, Stochastic, WaveTrend, ATR break, sweep and relative volume have no
+// state test.
+using ValueSeries = std::vector<double> PreparedSeries::*;
+using FlagSeries = std::vector<std::int8_t> PreparedSeries::*;
+
+struct StateRow {
+  const char* name;
+  bool StrategyConfig::*family;
+  std::vector<std::pair<ValueSeries, double>> values;
+  std::vector<std::pair<FlagSeries, int>> flags;
+  bool keepsLong;
+};
+
+class EngineAuditStateConfirmation : public ::testing::TestWithParam<StateRow> {};
+
+TEST_P(EngineAuditStateConfirmation, SecondFamilyAgreesOrDrops) {
+  const auto& row = GetParam();
+  const auto bars = quietBars(kN);
+  StrategyConfig cfg = emaOnly();
+  cfg.*row.family = true;
+  PreparedSeries s = emaSeries(kN, {{kSignal, kN}});
+  for (const auto& [series, value] : row.values) (s.*series).assign(kN, value);
+  for (const auto& [series, value] : row.flags) (s.*series).assign(kN, static_cast<std::int8_t>(value));
+  const StrategyConfig normalized = normalizeConfig(cfg);
+  HaArming arming;
+  const auto setup = evaluateSetup(SignalInputs{bars, normalized, s}, kSignal, arming);
+  EXPECT_EQ(setup.has_value() && setup->side == Side::Long, row.keepsLong);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EngineAuditStateConfirmation,
+    ::testing::Values(
+        StateRow{"macd_above",
+                 &StrategyConfig::useMacd,
+                 {{&PreparedSeries::macdLine, 1}, {&PreparedSeries::macdSignal, 0}},
+                 {},
+                 true},
+        StateRow{"macd_below",
+                 &StrategyConfig::useMacd,
+                 {{&PreparedSeries::macdLine, -1}, {&PreparedSeries::macdSignal, 0}},
+                 {},
+                 false},
+        StateRow{"rsi_below_50", &StrategyConfig::useRsi, {{&PreparedSeries::rsi, 40}}, {}, true},
+        StateRow{"rsi_at_50", &StrategyConfig::useRsi, {{&PreparedSeries::rsi, 50}}, {}, false},
+        StateRow{"donchian_above_mid",
+                 &StrategyConfig::useDonchian,
+                 {{&PreparedSeries::donchianUpper, 101}, {&PreparedSeries::donchianLower, 97}},
+                 {},
+                 true},
+        StateRow{"donchian_below_mid",
+                 &StrategyConfig::useDonchian,
+                 {{&PreparedSeries::donchianUpper, 103}, {&PreparedSeries::donchianLower, 99}},
+                 {},
+                 false},
+        StateRow{"ha_bullish",
+                 &StrategyConfig::useHa,
+                 {{&PreparedSeries::haO, 100},
+                  {&PreparedSeries::haC, 101},
+                  {&PreparedSeries::haH, 101},
+                  {&PreparedSeries::haL, 99},
+                  {&PreparedSeries::haSignalEma, kNaN},
+                  {&PreparedSeries::haEntryEma, kNaN}},
+                 {},
+                 true},
+        StateRow{"ha_bearish",
+                 &StrategyConfig::useHa,
+                 {{&PreparedSeries::haO, 101},
+                  {&PreparedSeries::haC, 100},
+                  {&PreparedSeries::haH, 101},
+                  {&PreparedSeries::haL, 99},
+                  {&PreparedSeries::haSignalEma, kNaN},
+                  {&PreparedSeries::haEntryEma, kNaN}},
+                 {},
+                 false},
+        StateRow{"vwap_below_close", &StrategyConfig::useVwap, {{&PreparedSeries::vwap, 99}}, {}, true},
+        StateRow{"vwap_above_close", &StrategyConfig::useVwap, {{&PreparedSeries::vwap, 101}}, {}, false},
+        StateRow{"vwap_not_finite", &StrategyConfig::useVwap, {{&PreparedSeries::vwap, kNaN}}, {}, true},
+        StateRow{"cvd_above_ema",
+                 &StrategyConfig::useCvd,
+                 {{&PreparedSeries::cvd, 2}, {&PreparedSeries::cvdEma, 1}},
+                 {},
+                 true},
+        StateRow{"cvd_below_ema",
+                 &StrategyConfig::useCvd,
+                 {{&PreparedSeries::cvd, 0}, {&PreparedSeries::cvdEma, 1}},
+                 {},
+                 false},
+        StateRow{"cvd_not_finite",
+                 &StrategyConfig::useCvd,
+                 {{&PreparedSeries::cvd, kNaN}, {&PreparedSeries::cvdEma, 1}},
+                 {},
+                 true},
+        StateRow{"poc_below_close",
+                 &StrategyConfig::useVp,
+                 {{&PreparedSeries::vpPoc, 99}, {&PreparedSeries::vpVah, kNaN}, {&PreparedSeries::vpVal, kNaN}},
+                 {},
+                 true},
+        StateRow{"poc_above_close",
+                 &StrategyConfig::useVp,
+                 {{&PreparedSeries::vpPoc, 101}, {&PreparedSeries::vpVah, kNaN}, {&PreparedSeries::vpVal, kNaN}},
+                 {},
+                 false},
+        StateRow{"poc_not_finite",
+                 &StrategyConfig::useVp,
+                 {{&PreparedSeries::vpPoc, kNaN}, {&PreparedSeries::vpVah, kNaN}, {&PreparedSeries::vpVal, kNaN}},
+                 {},
+                 true},
+        StateRow{"fib_ema_below_close",
+                 &StrategyConfig::useFib,
+                 {{&PreparedSeries::fibEma, 99}, {&PreparedSeries::swingLow, kNaN}, {&PreparedSeries::swingHigh, kNaN}},
+                 {},
+                 true},
+        StateRow{
+            "fib_ema_above_close",
+            &StrategyConfig::useFib,
+            {{&PreparedSeries::fibEma, 101}, {&PreparedSeries::swingLow, kNaN}, {&PreparedSeries::swingHigh, kNaN}},
+            {},
+            false},
+        StateRow{"pa_no_iqml",
+                 &StrategyConfig::usePa,
+                 {{&PreparedSeries::paIqml, kNaN}, {&PreparedSeries::paQml, kNaN}},
+                 {{&PreparedSeries::paLong, 0}, {&PreparedSeries::paShort, 0}},
+                 true},
+        StateRow{"pa_iqml_below_close",
+                 &StrategyConfig::usePa,
+                 {{&PreparedSeries::paIqml, 99}, {&PreparedSeries::paQml, kNaN}},
+                 {{&PreparedSeries::paLong, 0}, {&PreparedSeries::paShort, 0}},
+                 true},
+        StateRow{"pa_iqml_above_close",
+                 &StrategyConfig::usePa,
+                 {{&PreparedSeries::paIqml, 101}, {&PreparedSeries::paQml, kNaN}},
+                 {{&PreparedSeries::paLong, 0}, {&PreparedSeries::paShort, 0}},
+                 false},
+        StateRow{"supertrend_up", &StrategyConfig::useSt, {}, {{&PreparedSeries::stDir, 1}}, true},
+        StateRow{"supertrend_down", &StrategyConfig::useSt, {}, {{&PreparedSeries::stDir, -1}}, false},
+        StateRow{"bollinger_below_mid",
+                 &StrategyConfig::useBb,
+                 {{&PreparedSeries::bbMid, 101}, {&PreparedSeries::bbUpper, kNaN}, {&PreparedSeries::bbLower, kNaN}},
+                 {},
+                 true},
+        StateRow{"bollinger_above_mid",
+                 &StrategyConfig::useBb,
+                 {{&PreparedSeries::bbMid, 99}, {&PreparedSeries::bbUpper, kNaN}, {&PreparedSeries::bbLower, kNaN}},
+                 {},
+                 false},
+        StateRow{"bollinger_mid_not_finite",
+                 &StrategyConfig::useBb,
+                 {{&PreparedSeries::bbMid, kNaN}, {&PreparedSeries::bbUpper, kNaN}, {&PreparedSeries::bbLower, kNaN}},
+                 {},
+                 false},
+        StateRow{"price_ema_below_close", &StrategyConfig::usePriceEma, {{&PreparedSeries::priceEma, 99}}, {}, true},
+        StateRow{"price_ema_above_close", &StrategyConfig::usePriceEma, {{&PreparedSeries::priceEma, 101}}, {}, false},
+        StateRow{"ensemble_at_enter", &StrategyConfig::useEnsemble, {{&PreparedSeries::ensemble, 0.5}}, {}, true},
+        StateRow{"ensemble_below_enter", &StrategyConfig::useEnsemble, {{&PreparedSeries::ensemble, 0.4}}, {}, false},
+        StateRow{"obv_above_ema",
+                 &StrategyConfig::useObv,
+                 {{&PreparedSeries::obv, 2}, {&PreparedSeries::obvEma, 1}},
+                 {},
+                 true},
+        StateRow{"obv_below_ema",
+                 &StrategyConfig::useObv,
+                 {{&PreparedSeries::obv, 0}, {&PreparedSeries::obvEma, 1}},
+                 {},
+                 false},
+        StateRow{
+            "bullish_bos", &StrategyConfig::useBos, {}, {{&PreparedSeries::bos, 1}, {&PreparedSeries::choch, 0}}, true},
+        StateRow{"bearish_bos",
+                 &StrategyConfig::useBos,
+                 {},
+                 {{&PreparedSeries::bos, -1}, {&PreparedSeries::choch, 0}},
+                 false},
+        StateRow{"bearish_bos_under_choch",
+                 &StrategyConfig::useChoch,
+                 {},
+                 {{&PreparedSeries::bos, -1}, {&PreparedSeries::choch, 0}},
+                 false},
+        StateRow{"cci_any", &StrategyConfig::useCci, {{&PreparedSeries::cci, 500}}, {}, true},
+        StateRow{"stochastic_any", &StrategyConfig::useStoch, {{&PreparedSeries::stochK, 95}}, {}, true},
+        StateRow{"wavetrend_any",
+                 &StrategyConfig::useWt,
+                 {{&PreparedSeries::wt1, 50}, {&PreparedSeries::wt2, 60}},
+                 {},
+                 true},
+        StateRow{"atr_break_any", &StrategyConfig::useAtrBreak, {}, {}, true},
+        StateRow{"sweep_any",
+                 &StrategyConfig::useSweep,
+                 {},
+                 {{&PreparedSeries::sweepLong, 0}, {&PreparedSeries::sweepShort, 0}},
+                 true},
+        StateRow{"rvol_enough", &StrategyConfig::useRvol, {{&PreparedSeries::rvol, 2}}, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The signal exit of every family with an exit rule, on bar 40 after bar 39, for the side held.
+// Each row switches one family on (and optionally one switch off) and sets its series (the
+// previous value on every bar up to 39, the current one from 40 on) and the two closes.
+struct Step {
+  ValueSeries series;
+  double previous, current;
+};
+struct FlagStep {
+  FlagSeries series;
+  int previous, current;
+};
+
+struct ExitRow {
+  const char* name;
+  bool StrategyConfig::*family;
+  std::vector<Step> values;
+  std::vector<FlagStep> flags;
+  double closePrevious, closeCurrent;
+  bool StrategyConfig::*switchedOff;
+  Side held;
+  bool exits;
+};
+
+class EngineAuditOppositeSignal : public ::testing::TestWithParam<ExitRow> {};
+
+TEST_P(EngineAuditOppositeSignal, EveryFamilysExitRule) {
+  const auto& row = GetParam();
+  auto bars = quietBars(kN);
+  for (std::size_t i = 0; i < kN; ++i) bars[i].c = i < kSignal ? row.closePrevious : row.closeCurrent;
+  StrategyConfig cfg = emaOnly();
+  cfg.useEma = false;
+  cfg.oppositeExit = true;
+  cfg.*row.family = true;
+  if (row.switchedOff) cfg.*row.switchedOff = false;
+  PreparedSeries s = emaSeries(kN);
+  for (const auto& step : row.values) {
+    auto& v = s.*step.series;
+    v.assign(kN, step.current);
+    std::fill(v.begin(), v.begin() + kSignal, step.previous);
+  }
+  for (const auto& step : row.flags) {
+    auto& v = s.*step.series;
+    v.assign(kN, static_cast<std::int8_t>(step.current));
+    std::fill(v.begin(), v.begin() + kSignal, static_cast<std::int8_t>(step.previous));
+  }
+  const StrategyConfig normalized = normalizeConfig(cfg);
+  const SignalInputs in{bars, normalized, s};
+  EXPECT_EQ(oppositeSignal(in, kSignal, row.held), row.exits);
+  EXPECT_FALSE(oppositeSignal(in, 0, row.held));  // never on the first bar
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EngineAuditOppositeSignal,
+    ::testing::Values(ExitRow{"macd_down_exits_long",
+                              &StrategyConfig::useMacd,
+                              {{&PreparedSeries::macdLine, 1, -1}, {&PreparedSeries::macdSignal, 0, 0}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"macd_down_keeps_short",
+                              &StrategyConfig::useMacd,
+                              {{&PreparedSeries::macdLine, 1, -1}, {&PreparedSeries::macdSignal, 0, 0}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              false},
+                      ExitRow{"macd_up_exits_short",
+                              &StrategyConfig::useMacd,
+                              {{&PreparedSeries::macdLine, -1, 1}, {&PreparedSeries::macdSignal, 0, 0}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"ema_up_exits_short_without_cross_up_entries",
+                              &StrategyConfig::useEma,
+                              {{&PreparedSeries::emaFast, 1, 3}, {&PreparedSeries::emaSlow, 2, 2}},
+                              {},
+                              100,
+                              100,
+                              &StrategyConfig::emaCrossUp,
+                              Side::Short,
+                              true},
+                      ExitRow{"rsi_50_exits_short",
+                              &StrategyConfig::useRsi,
+                              {{&PreparedSeries::rsi, 50, 50}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"vwap_close_down_exits_long",
+                              &StrategyConfig::useVwap,
+                              {{&PreparedSeries::vwap, 99, 99}},
+                              {},
+                              100,
+                              98,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"vwap_close_up_exits_short",
+                              &StrategyConfig::useVwap,
+                              {{&PreparedSeries::vwap, 99, 99}},
+                              {},
+                              98,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"vwap_previous_not_finite",
+                              &StrategyConfig::useVwap,
+                              {{&PreparedSeries::vwap, kNaN, 99}},
+                              {},
+                              100,
+                              98,
+                              nullptr,
+                              Side::Long,
+                              false},
+                      ExitRow{"cvd_down_exits_long",
+                              &StrategyConfig::useCvd,
+                              {{&PreparedSeries::cvd, 2, 0}, {&PreparedSeries::cvdEma, 1, 1}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"cvd_up_exits_short",
+                              &StrategyConfig::useCvd,
+                              {{&PreparedSeries::cvd, 0, 2}, {&PreparedSeries::cvdEma, 1, 1}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"poc_above_exits_long",
+                              &StrategyConfig::useVp,
+                              {{&PreparedSeries::vpPoc, 101, 101}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"poc_below_exits_short",
+                              &StrategyConfig::useVp,
+                              {{&PreparedSeries::vpPoc, 99, 99}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"poc_not_finite",
+                              &StrategyConfig::useVp,
+                              {{&PreparedSeries::vpPoc, kNaN, kNaN}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              false},
+                      ExitRow{"fib_ema_close_down_exits_long",
+                              &StrategyConfig::useFib,
+                              {{&PreparedSeries::fibEma, 99, 99}},
+                              {},
+                              100,
+                              98,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"fib_ema_close_up_exits_short",
+                              &StrategyConfig::useFib,
+                              {{&PreparedSeries::fibEma, 99, 99}},
+                              {},
+                              98,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"fib_ema_previous_not_finite",
+                              &StrategyConfig::useFib,
+                              {{&PreparedSeries::fibEma, kNaN, 99}},
+                              {},
+                              100,
+                              98,
+                              nullptr,
+                              Side::Long,
+                              false},
+                      ExitRow{"iqml_above_exits_long",
+                              &StrategyConfig::usePa,
+                              {{&PreparedSeries::paIqml, 101, 101}, {&PreparedSeries::paQml, kNaN, kNaN}},
+                              {{&PreparedSeries::paLong, 0, 0}, {&PreparedSeries::paShort, 0, 0}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"any_short_code_exits_long",
+                              &StrategyConfig::usePa,
+                              {{&PreparedSeries::paIqml, kNaN, kNaN}, {&PreparedSeries::paQml, kNaN, kNaN}},
+                              {{&PreparedSeries::paLong, 0, 0}, {&PreparedSeries::paShort, 0, 2}},
+                              100,
+                              100,
+                              &StrategyConfig::paFake,
+                              Side::Long,
+                              true},
+                      ExitRow{"qml_below_exits_short",
+                              &StrategyConfig::usePa,
+                              {{&PreparedSeries::paIqml, kNaN, kNaN}, {&PreparedSeries::paQml, 99, 99}},
+                              {{&PreparedSeries::paLong, 0, 0}, {&PreparedSeries::paShort, 0, 0}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"any_long_code_exits_short",
+                              &StrategyConfig::usePa,
+                              {{&PreparedSeries::paIqml, kNaN, kNaN}, {&PreparedSeries::paQml, kNaN, kNaN}},
+                              {{&PreparedSeries::paLong, 0, 1}, {&PreparedSeries::paShort, 0, 0}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"supertrend_up_exits_short",
+                              &StrategyConfig::useSt,
+                              {},
+                              {{&PreparedSeries::stDir, 1, 1}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"ensemble_below_exit_line_exits_long",
+                              &StrategyConfig::useEnsemble,
+                              {{&PreparedSeries::ensemble, 0.5, 0.4}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"ensemble_above_enter_line_exits_short",
+                              &StrategyConfig::useEnsemble,
+                              {{&PreparedSeries::ensemble, 0.5, 0.6}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"ensemble_staying_above",
+                              &StrategyConfig::useEnsemble,
+                              {{&PreparedSeries::ensemble, 0.6, 0.6}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              false},
+                      ExitRow{"wavetrend_down_exits_long_any_sign",
+                              &StrategyConfig::useWt,
+                              {{&PreparedSeries::wt1, -40, -60}, {&PreparedSeries::wt2, -50, -50}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"wavetrend_up_exits_short_any_sign",
+                              &StrategyConfig::useWt,
+                              {{&PreparedSeries::wt1, 40, 60}, {&PreparedSeries::wt2, 50, 50}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"obv_down_exits_long",
+                              &StrategyConfig::useObv,
+                              {{&PreparedSeries::obv, 2, 0}, {&PreparedSeries::obvEma, 1, 1}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"obv_up_exits_short",
+                              &StrategyConfig::useObv,
+                              {{&PreparedSeries::obv, 0, 2}, {&PreparedSeries::obvEma, 1, 1}},
+                              {},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"bearish_bos_exits_long",
+                              &StrategyConfig::useBos,
+                              {},
+                              {{&PreparedSeries::bos, 0, -1}, {&PreparedSeries::choch, 0, 0}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"bullish_choch_exits_short_under_bos",
+                              &StrategyConfig::useBos,
+                              {},
+                              {{&PreparedSeries::bos, 0, 0}, {&PreparedSeries::choch, 0, 1}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Short,
+                              true},
+                      ExitRow{"bearish_bos_exits_long_under_choch",
+                              &StrategyConfig::useChoch,
+                              {},
+                              {{&PreparedSeries::bos, 0, -1}, {&PreparedSeries::choch, 0, 0}},
+                              100,
+                              100,
+                              nullptr,
+                              Side::Long,
+                              true},
+                      ExitRow{"off_without_opposite_exit",
+                              &StrategyConfig::useMacd,
+                              {{&PreparedSeries::macdLine, 1, -1}, {&PreparedSeries::macdSignal, 0, 0}},
+                              {},
+                              100,
+                              100,
+                              &StrategyConfig::oppositeExit,
+                              Side::Long,
+                              false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lodrin

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -527,6 +529,324 @@ TEST(PriceIndicators, PctOrFraction) {
   };
   for (const auto& r : rows)
     EXPECT_DOUBLE_EQ(pctOrFraction(r.value, r.fallback), r.expected) << r.value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every function against a plain transcription of its formula, bit for bit, on bars that hold
+// NaN and infinite prices, ties on a quarter grid and flat stretches. The library's loops are
+// fused and branch-free; these references are written the obvious way, one series at a time.
+
+namespace written {
+
+Vec ema(const Vec& x, double n) {
+  const double alpha = 2.0 / (n + 1.0);
+  Vec out(x.size());
+  double v = NaN;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    v = std::isnan(v) ? x[i] : x[i] * alpha + v * (1.0 - alpha);
+    out[i] = v;
+  }
+  return out;
+}
+
+Vec rma(const Vec& x, double n) {
+  const double alpha = 1.0 / n;
+  Vec out(x.size());
+  double v = NaN;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isnan(x[i])) v = std::isnan(v) ? x[i] : x[i] * alpha + v * (1.0 - alpha);
+    out[i] = v;
+  }
+  return out;
+}
+
+Vec sma(const Vec& x, double length) {
+  const std::size_t w = windowLength(length, 1);
+  Vec out(x.size());
+  double sum = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sum += x[i];
+    if (i >= w) sum -= x[i - w];
+    out[i] = i + 1 >= w ? sum / static_cast<double>(w) : sum / static_cast<double>(i + 1);
+  }
+  return out;
+}
+
+Vec stdev(const Vec& x, double length) {
+  const std::size_t w = windowLength(length, 2);
+  const Vec mean = sma(x, static_cast<double>(w));
+  Vec out(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::size_t count = std::min(i + 1, w);
+    double squares = 0;
+    for (std::size_t j = i + 1 - count; j <= i; ++j) squares += (x[j] - mean[i]) * (x[j] - mean[i]);
+    out[i] = std::sqrt(squares / static_cast<double>(count));
+  }
+  return out;
+}
+
+Vec extreme(const Vec& x, double length, bool highestWanted) {
+  const std::size_t w = windowLength(length, 1);
+  Vec out(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double e = highestWanted ? -Inf : Inf;
+    for (std::size_t j = i + 1 >= w ? i + 1 - w : 0; j <= i; ++j)
+      if (highestWanted ? x[j] > e : x[j] < e) e = x[j];
+    out[i] = e;
+  }
+  return out;
+}
+
+// The largest (smallest) of several values; NaN when any of them is NaN.
+double largest(std::initializer_list<double> xs) {
+  double best = *xs.begin();
+  for (double x : xs) {
+    if (std::isnan(x)) return NaN;
+    if (x > best) best = x;
+  }
+  return best;
+}
+double smallest(std::initializer_list<double> xs) {
+  double best = *xs.begin();
+  for (double x : xs) {
+    if (std::isnan(x)) return NaN;
+    if (x < best) best = x;
+  }
+  return best;
+}
+
+Vec trueRange(const Bars& b) {
+  Vec out(b.c.size());
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = i == 0 ? b.h[0] - b.l[0]
+                    : largest({b.h[i] - b.l[i], std::fabs(b.h[i] - b.c[i - 1]),
+                               std::fabs(b.l[i] - b.c[i - 1])});
+  return out;
+}
+
+double atLeast(double x, double minimum) { return x >= minimum ? x : minimum; }
+
+Vec typical(const Bars& b) {
+  Vec tp(b.c.size());
+  for (std::size_t i = 0; i < tp.size(); ++i) tp[i] = (b.h[i] + b.l[i] + b.c[i]) / 3.0;
+  return tp;
+}
+
+}  // namespace written
+
+// Random-walk bars on a quarter grid (ties), with flat stretches, NaN holes and infinite prices
+// in every column, each column hit independently.
+Bars hostileBars(std::size_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> coin(0.0, 1.0);
+  std::normal_distribution<double> step(0.0, 1.0);
+  Bars b;
+  double prev = 100.0;
+  std::size_t flatLeft = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (flatLeft == 0 && coin(rng) < 0.02) flatLeft = 5 + rng() % 40;
+    double c = prev, h = prev, l = prev, o = prev;
+    if (flatLeft > 0) {
+      --flatLeft;
+    } else {
+      c = std::round((prev + step(rng)) * 4) / 4;
+      h = std::max(prev, c) + std::round(coin(rng) * 4) / 4;
+      l = std::min(prev, c) - std::round(coin(rng) * 4) / 4;
+    }
+    prev = c;
+    double* cols[] = {&o, &h, &l, &c};
+    for (double* x : cols) {
+      const double r = coin(rng);
+      if (r < 0.01) *x = NaN;
+      else if (r < 0.013) *x = Inf;
+      else if (r < 0.016) *x = -Inf;
+    }
+    b.o.push_back(o), b.h.push_back(h), b.l.push_back(l), b.c.push_back(c);
+    b.v.push_back(coin(rng) < 0.02 ? NaN : std::round(coin(rng) * 40) / 4);
+  }
+  return b;
+}
+
+// The series that the checks below run on: hostile bars, and a clean random walk for stretches
+// long enough that the averages settle.
+std::vector<Bars> referenceSeries() { return {hostileBars(4000, 71), hostileBars(3000, 72), randomBars(3000, 73)}; }
+
+TEST(WrittenFormulas, AveragesAndWindows) {
+  for (const Bars& b : referenceSeries())
+  for (double length : {1.0, 2.0, 2.5, 3.0, 7.0, 14.0, 20.0, 99.6, 5000.0}) {
+    const std::string at = " length " + std::to_string(length);
+    expectIdentical(ema(b.c, length), written::ema(b.c, length), "ema" + at);
+    expectIdentical(rma(b.c, length), written::rma(b.c, length), "rma" + at);
+    expectIdentical(sma(b.c, length), written::sma(b.c, length), "sma" + at);
+    expectIdentical(stdev(b.c, length), written::stdev(b.c, length), "stdev" + at);
+    expectIdentical(highest(b.h, length), written::extreme(b.h, length, true), "highest" + at);
+    expectIdentical(lowest(b.l, length), written::extreme(b.l, length, false), "lowest" + at);
+    const double k = length > 3 ? 2.5 : 0.0;  // 0 falls back to 2
+    const Bollinger bands = bollinger(b.c, length, k);
+    const Vec mid = written::sma(b.c, length), dev = written::stdev(b.c, length);
+    Vec upper(mid.size()), lower(mid.size());
+    for (std::size_t i = 0; i < mid.size(); ++i) {
+      upper[i] = mid[i] + (k > 0 ? k : 2.0) * dev[i];
+      lower[i] = mid[i] - (k > 0 ? k : 2.0) * dev[i];
+    }
+    expectIdentical(bands.mid, mid, "bollinger mid" + at);
+    expectIdentical(bands.upper, upper, "bollinger upper" + at);
+    expectIdentical(bands.lower, lower, "bollinger lower" + at);
+  }
+}
+
+TEST(WrittenFormulas, RangesAndTrend) {
+  for (const Bars& b : referenceSeries()) {
+    const Vec tr = written::trueRange(b);
+    expectIdentical(trueRange(b.h, b.l, b.c), tr, "trueRange");
+    for (double length : {1.0, 2.0, 3.5, 14.0, 30.0}) {
+      const std::string at = " length " + std::to_string(length);
+      expectIdentical(atr(b.h, b.l, b.c, length),
+                      written::rma(tr, written::atLeast(length, 2.0)), "atr" + at);
+
+      // adxDmi: directional movement, three rma, the indicators, DX and its rma.
+      Vec plusDm(tr.size(), 0.0), minusDm(tr.size(), 0.0);
+      for (std::size_t i = 1; i < tr.size(); ++i) {
+        const double up = b.h[i] - b.h[i - 1], down = b.l[i - 1] - b.l[i];
+        plusDm[i] = up > down && up > 0 ? up : 0.0;
+        minusDm[i] = down > up && down > 0 ? down : 0.0;
+      }
+      const Vec sp = written::rma(plusDm, length), sm = written::rma(minusDm, length),
+                st = written::rma(tr, length);
+      Vec plusDi(tr.size()), minusDi(tr.size()), dx(tr.size());
+      for (std::size_t i = 0; i < tr.size(); ++i) {
+        plusDi[i] = st[i] == 0 ? 0.0 : 100.0 * sp[i] / st[i];
+        minusDi[i] = st[i] == 0 ? 0.0 : 100.0 * sm[i] / st[i];
+        const double sum = plusDi[i] + minusDi[i];
+        dx[i] = sum == 0 ? 0.0 : 100.0 * std::fabs(plusDi[i] - minusDi[i]) / sum;
+      }
+      const AdxDmi got = adxDmi(b.h, b.l, b.c, length);
+      expectIdentical(got.plusDi, plusDi, "plusDi" + at);
+      expectIdentical(got.minusDi, minusDi, "minusDi" + at);
+      expectIdentical(got.adx, written::rma(dx, length), "adxDmi adx" + at);
+      expectIdentical(adx(b.h, b.l, b.c, length), written::rma(dx, length), "adx" + at);
+
+      // supertrend: a NaN band restarts from the basic band instead of sticking forever.
+      const double m = length > 3 ? 2.5 : 0.0;  // 0 falls back to 3
+      const Vec atrs = written::rma(tr, written::atLeast(length, 2.0));
+      Vec line(tr.size());
+      std::vector<std::int8_t> dir(tr.size());
+      double upperBand = NaN, lowerBand = NaN;
+      int d = 1;
+      for (std::size_t i = 0; i < tr.size(); ++i) {
+        const double mid = (b.h[i] + b.l[i]) / 2.0, mult = m > 0 ? m : 3.0;
+        const double bu = mid + mult * atrs[i], bl = mid - mult * atrs[i];
+        if (i == 0) {
+          upperBand = bu, lowerBand = bl;
+        } else {
+          if (std::isnan(upperBand) || bu < upperBand || b.c[i - 1] > upperBand) upperBand = bu;
+          if (std::isnan(lowerBand) || bl > lowerBand || b.c[i - 1] < lowerBand) lowerBand = bl;
+          if (d == 1 && b.c[i] < lowerBand) d = -1;
+          else if (d == -1 && b.c[i] > upperBand) d = 1;
+        }
+        dir[i] = static_cast<std::int8_t>(d);
+        line[i] = d == 1 ? lowerBand : upperBand;
+      }
+      const Supertrend st2 = supertrend(b.h, b.l, b.c, length, m);
+      expectIdentical(st2.line, line, "supertrend line" + at);
+      EXPECT_EQ(st2.dir, dir) << "supertrend dir" << at;
+    }
+
+    // Heikin-Ashi.
+    const std::size_t n = b.c.size();
+    Vec ho(n), hh(n), hl(n), hc(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      hc[i] = (b.o[i] + b.h[i] + b.l[i] + b.c[i]) / 4.0;
+      ho[i] = i == 0 ? (b.o[0] + b.c[0]) / 2.0 : (ho[i - 1] + hc[i - 1]) / 2.0;
+      hh[i] = written::largest({b.h[i], ho[i], hc[i]});
+      hl[i] = written::smallest({b.l[i], ho[i], hc[i]});
+    }
+    const HeikinAshi ha = heikinAshi(b.o, b.h, b.l, b.c);
+    expectIdentical(ha.o, ho, "heikinAshi o");
+    expectIdentical(ha.h, hh, "heikinAshi h");
+    expectIdentical(ha.l, hl, "heikinAshi l");
+    expectIdentical(ha.c, hc, "heikinAshi c");
+
+    // On-balance volume.
+    Vec o(n, 0.0);
+    for (std::size_t i = 1; i < n; ++i) {
+      const double v = std::isnan(b.v[i]) ? 0.0 : b.v[i];
+      o[i] = o[i - 1] + (b.c[i] > b.c[i - 1] ? v : b.c[i] < b.c[i - 1] ? -v : 0.0);
+    }
+    expectIdentical(obv(b.c, b.v), o, "obv");
+
+    // Ensemble share with the default lengths and a short list.
+    for (const Vec& lengths : {Vec{400, 600, 800, 1000, 1200}, Vec{2, 5, 9}}) {
+      Vec share(n, 0.0);
+      for (double len : lengths) {
+        const Vec e = written::ema(b.c, written::atLeast(len, 2.0));
+        for (std::size_t i = 0; i < n; ++i) share[i] += e[i] < b.c[i] ? 1.0 : 0.0;
+      }
+      for (double& x : share) x /= static_cast<double>(lengths.size());
+      expectIdentical(emaEnsembleShare(b.c, lengths), share, "emaEnsembleShare");
+    }
+  }
+}
+
+TEST(WrittenFormulas, Oscillators) {
+  for (const Bars& b : referenceSeries()) {
+    const std::size_t n = b.c.size();
+    for (double length : {1.0, 2.0, 3.5, 14.0, 20.0, 50.0}) {
+      const std::string at = " length " + std::to_string(length);
+      // rsi
+      Vec gain(n, 0.0), loss(n, 0.0);
+      for (std::size_t i = 1; i < n; ++i) {
+        const double change = b.c[i] - b.c[i - 1];
+        gain[i] = change > 0 ? change : 0.0;
+        loss[i] = change < 0 ? -change : 0.0;
+      }
+      const Vec g = written::rma(gain, length), l = written::rma(loss, length);
+      Vec r(n);
+      for (std::size_t i = 0; i < n; ++i) r[i] = l[i] > 0 ? 100.0 - 100.0 / (1.0 + g[i] / l[i]) : 100.0;
+      expectIdentical(rsi(b.c, length), r, "rsi" + at);
+
+      // cci on the rolling population deviation of the typical price.
+      const Vec tp = written::typical(b);
+      const Vec mean = written::sma(tp, length), dev = written::stdev(tp, length);
+      Vec c(n);
+      for (std::size_t i = 0; i < n; ++i) c[i] = dev[i] > 0 ? (tp[i] - mean[i]) / (0.015 * dev[i]) : 0.0;
+      expectIdentical(cci(b.h, b.l, b.c, length), c, "cci" + at);
+
+      // stochastic
+      const Vec hh = written::extreme(b.h, length, true), ll = written::extreme(b.l, length, false);
+      Vec k(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        const double range = hh[i] - ll[i];
+        k[i] = range > 0 ? 100.0 * (b.c[i] - ll[i]) / range : 50.0;
+      }
+      const Stochastic st = stochastic(b.h, b.l, b.c, length);
+      expectIdentical(st.k, k, "stochastic k" + at);
+      expectIdentical(st.d, written::sma(k, 3), "stochastic d" + at);
+    }
+    for (const Vec& lengths : {Vec{12, 26, 9}, Vec{1, 1, 1}, Vec{30, 5, 2.5}, Vec{NaN, 4, 0}}) {
+      const Vec fast = written::ema(b.c, written::atLeast(lengths[0], 2.0));
+      const Vec slow = written::ema(b.c, written::atLeast(lengths[1], 3.0));
+      Vec line(n), hist(n);
+      for (std::size_t i = 0; i < n; ++i) line[i] = fast[i] - slow[i];
+      const Vec signal = written::ema(line, written::atLeast(lengths[2], 2.0));
+      for (std::size_t i = 0; i < n; ++i) hist[i] = line[i] - signal[i];
+      const Macd m = macd(b.c, lengths[0], lengths[1], lengths[2]);
+      expectIdentical(m.line, line, "macd line");
+      expectIdentical(m.signal, signal, "macd signal");
+      expectIdentical(m.hist, hist, "macd hist");
+    }
+    // waveTrend
+    const Vec ap = written::typical(b);
+    const Vec esa = written::ema(ap, 10);
+    Vec dist(n), ci(n);
+    for (std::size_t i = 0; i < n; ++i) dist[i] = std::fabs(ap[i] - esa[i]);
+    const Vec dev = written::ema(dist, 10);
+    for (std::size_t i = 0; i < n; ++i) ci[i] = dev[i] > 0 ? (ap[i] - esa[i]) / (0.015 * dev[i]) : 0.0;
+    const Vec wt1 = written::ema(ci, 21);
+    const WaveTrend wt = waveTrend(b.h, b.l, b.c);
+    expectIdentical(wt.wt1, wt1, "wt1");
+    expectIdentical(wt.wt2, written::sma(wt1, 4), "wt2");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,33 @@ TEST(PriceAction, TagLabels) {
   struct Row { int code; std::string want; };
   for (const auto& r : std::vector<Row>{{0, "—"}, {1, "qm"}, {2, "fake"}, {3, "flip"}, {4, "—"}, {-1, "—"}})
     EXPECT_EQ(paTagLabel(r.code), r.want);
+}
+
+// The branch-free helpers against the literal scan and thresholds: midpoints between levels
+// (ties), values beyond the list, huge positions where every distance rounds to the same double
+// (the first level wins), signed zeros and the thresholds themselves.
+TEST(Fibonacci, HelpersMatchTheLiteralRules) {
+  std::vector<double> positions = {0.0, -0.0, 11.8, 30.9, 44.1, 55.9, 70.2, 89.3, 113.6, 130.6,
+                                   147.9, 161.8, 1e20, -1e20, 1e308, -1e308, 5e-324, 0.4, 0.55,
+                                   0.7, 0.39999999999999997, 0.5499999999999999, 0.6999999999999998};
+  std::uint64_t x = 12345;
+  for (int k = 0; k < 5000; ++k) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    positions.push_back(static_cast<double>(x % 4000001) / 10000.0 - 100.0);  // -100 .. 300
+  }
+  for (double p : positions) {
+    double best = kFibLevels[0];
+    for (double level : kFibLevels)
+      if (std::fabs(p - level) < std::fabs(p - best)) best = level;
+    const double got = nearestFibLevel(p);
+    EXPECT_EQ(std::memcmp(&got, &best, sizeof got), 0) << p;
+    for (double q : {p, p / 100})  // fibStrength reads fractions
+      for (const char* side : {"long", "short"}) {
+        const double v = std::string_view(side) == "short" ? 1 - q : q;
+        const char* want = v < 0.4 ? "weak" : v < 0.55 ? "normal" : v < 0.7 ? "stronger" : "strong";
+        EXPECT_EQ(fibStrength(q, side), want) << q << " " << side;
+      }
+  }
 }
 
 // Strength 2: swing low 90 (bar 2), high 110 (bar 4), lower low 85 (bar 6), higher high 115
@@ -745,6 +774,105 @@ TEST(DetectorsAgainstLiteralSteps, RandomSeries) {
       EXPECT_EQ(got.divL, want.divL) << s;
       EXPECT_EQ(got.divS, want.divS) << s;
     }
+  }
+  for (double tol : {0.0, 0.15, 1.0}) {
+    const auto got = liquiditySweep(b.h, b.l, b.c, tol);
+    const auto want = literalSweep(b, tol);
+    EXPECT_EQ(got.long_, want.long_) << tol;
+    EXPECT_EQ(got.short_, want.short_) << tol;
+  }
+}
+
+// Random bars on a quarter grid with flat stretches, NaN holes and infinite prices in every
+// column: the detectors must still take exactly the literal steps.
+Bars hostileBars(std::size_t n) {
+  Bars b = randomBars(n);
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&x] {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return static_cast<double>(x % 1000000) / 1000000.0;
+  };
+  for (std::size_t i = 1; i < n; ++i) {
+    if (next() < 0.01) {  // a flat stretch: every price repeats the previous close
+      for (std::size_t end = std::min(n, i + 5 + static_cast<std::size_t>(next() * 30)); i < end; ++i)
+        b.o[i] = b.h[i] = b.l[i] = b.c[i] = b.c[i - 1];
+      if (i >= n) break;
+    }
+    for (auto* col : {&b.o, &b.h, &b.l, &b.c}) {
+      double& v = (*col)[i];
+      v = std::round(v * 4) / 4;
+      const double r = next();
+      if (r < 0.005) v = kNaN;
+      else if (r < 0.007) v = INFINITY;
+      else if (r < 0.009) v = -INFINITY;
+    }
+  }
+  return b;
+}
+
+SwingSeries literalSwings(const Bars& b, std::size_t s) {
+  const std::size_t n = b.h.size();
+  SwingSeries out{std::vector<double>(n, kNaN), std::vector<double>(n, kNaN)};
+  double lastLow = kNaN, lastHigh = kNaN;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i >= 2 * s) {
+      if (literalSwingHigh(b, i - s, s)) lastHigh = b.h[i - s];
+      if (literalSwingLow(b, i - s, s)) lastLow = b.l[i - s];
+    }
+    out.swingLow[i] = lastLow, out.swingHigh[i] = lastHigh;
+  }
+  return out;
+}
+
+std::vector<double> literalCompression(const Bars& b, std::size_t s) {
+  const std::size_t n = b.h.size(), shortW = std::max<std::size_t>(4, s),
+                    wideW = std::max<std::size_t>(12, 4 * s);
+  auto range = [&b](std::size_t i, std::size_t w) {
+    double hi = -INFINITY, lo = INFINITY;
+    for (std::size_t j = i + 1 >= w ? i + 1 - w : 0; j <= i; ++j) {
+      if (b.h[j] > hi) hi = b.h[j];
+      if (b.l[j] < lo) lo = b.l[j];
+    }
+    return hi - lo;
+  };
+  std::vector<double> out(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double wide = range(i, wideW);
+    out[i] = wide == 0 ? 1.0 : range(i, shortW) / wide;
+  }
+  return out;
+}
+
+TEST(DetectorsAgainstLiteralSteps, HostileSeries) {
+  const Bars b = hostileBars(6000);
+  std::vector<double> rsi, hist;
+  for (std::size_t i = 0; i < b.c.size(); ++i)
+    rsi.push_back(i % 211 == 0 ? kNaN : std::fmod(i * 37.0, 100)), hist.push_back(std::fmod(i * 13.0, 7) - 3);
+  for (std::size_t s : {2, 3, 5, 8, 16, 17, 40}) {
+    const auto sw = swings(b.h, b.l, static_cast<double>(s));
+    const auto wantSw = literalSwings(b, s);
+    expectSeries(sw.swingHigh, wantSw.swingHigh);
+    expectSeries(sw.swingLow, wantSw.swingLow);
+
+    const auto pa = priceAction(b.o, b.h, b.l, b.c, static_cast<double>(s), 0.4);
+    const auto wantPa = literalPriceAction(b, s, 0.004);
+    expectSeries(pa.qml, wantPa.qml);
+    expectSeries(pa.iqml, wantPa.iqml);
+    expectSeries(pa.compress, literalCompression(b, s));
+    EXPECT_EQ(pa.longSig, wantPa.longSig) << s;
+    EXPECT_EQ(pa.shortSig, wantPa.shortSig) << s;
+    EXPECT_EQ(pa.tag, wantPa.tag) << s;
+
+    const auto ms = marketStructure(b.o, b.h, b.l, b.c, rsi, hist, static_cast<double>(s));
+    const auto wantMs = literalStructure(b, rsi, hist, s);
+    EXPECT_EQ(ms.bos, wantMs.bos) << s;
+    EXPECT_EQ(ms.choch, wantMs.choch) << s;
+    EXPECT_EQ(ms.fvgL, wantMs.fvgL) << s;
+    EXPECT_EQ(ms.fvgS, wantMs.fvgS) << s;
+    EXPECT_EQ(ms.brL, wantMs.brL) << s;
+    EXPECT_EQ(ms.brS, wantMs.brS) << s;
+    EXPECT_EQ(ms.divL, wantMs.divL) << s;
+    EXPECT_EQ(ms.divS, wantMs.divS) << s;
   }
   for (double tol : {0.0, 0.15, 1.0}) {
     const auto got = liquiditySweep(b.h, b.l, b.c, tol);

@@ -248,7 +248,7 @@ TEST(SummarizeRun, SharpeUsesTheLastBarOfEachDayAndSkipsMissingDays) {
   const auto bars = barsAt({kT0, kT0 + 3600, kT0 + kDay + 10, kT0 + 3 * kDay, kT0 + 4 * kDay + 86399});
   const std::vector<double> equity{100, 50, 55, 60.5, 60.5};
   const auto r = summarizeRun(capitalConfig(100), bars, equity, equity, {});
-  // Returns: 0.1, 0.1, 0 → mean 1/15, population deviation √(2/3·(1/30)² + (1/15)²/3)...
+  // Returns 0.1, 0.1 and 0 (the flat day counts; the absent day 2 does not).
   const std::vector<double> returns{55.0 / 50 - 1, 60.5 / 55 - 1, 0};
   const double mean = (returns[0] + returns[1] + returns[2]) / 3;
   double sq = 0;
@@ -593,6 +593,16 @@ TEST(MonteCarlo, StartCapitalFallsBackToTheResultsInitial) {
   const auto mc = monteCarlo(capitalConfig(0), resultOf(std::vector<double>(6, 10.0), 200));
   ASSERT_TRUE(mc);
   EXPECT_EQ(mc->medianFinal, 260);
+}
+
+TEST(MonteCarlo, WithoutAPositiveCapitalEveryFigureStaysFinite) {
+  // Start capital 0: the ruin line is 0, drawdowns from a non-positive peak count as 0.
+  const auto mc = monteCarlo(capitalConfig(0), resultOf({5, -5, 5, -5, 5, -5}, 0));
+  ASSERT_TRUE(mc);
+  for (double v : {mc->pProfit, mc->pRuin, mc->medianFinal, mc->p5Final, mc->medianDd}) EXPECT_TRUE(std::isfinite(v));
+  for (const auto& h : mc->hist) EXPECT_TRUE(std::isfinite(h.mid));
+  EXPECT_GT(mc->pRuin, 0);
+  EXPECT_EQ(mc->verdict, "schwach");
 }
 
 TEST(MonteCarloVerdict, Boundaries) {

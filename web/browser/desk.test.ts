@@ -247,6 +247,39 @@ describe('the desk in the browser', () => {
     expect(await page.getByTestId('error').count()).toBe(0);
   });
 
+  it('scrolls the result column to its top when a run starts or ends', async () => {
+    await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Ergebnis' }).click();
+    const column = page.locator('#desk-ergebnis');
+    await column.evaluate((el) => el.scrollTo(0, 600));
+    expect(await column.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+    await page.getByRole('button', { name: 'Backtest starten' }).click();
+    await waitForRun();
+    await expect.poll(() => column.evaluate((el) => el.scrollTop)).toBe(0);
+  });
+
+  it('a return to the page refreshes quietly, at most once in 90 seconds', async () => {
+    const asked = () => fake.count('binance', 'klines', '4h') + fake.count('okx', 'candles', '4h');
+    const before = asked();
+    const becomeVisible = () => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+    await becomeVisible();
+    await expect.poll(asked).toBeGreaterThan(before);
+    await page.locator('#desk-ergebnis').and(page.locator('[aria-busy=false]')).waitFor();
+    await page.getByRole('button', { name: 'Update', exact: true }).and(page.locator(':enabled')).waitFor();
+    const after = asked();
+    await becomeVisible();
+    await page.waitForTimeout(500);
+    expect(asked()).toBe(after);
+  });
+
+  it('collapses the settings to a 44 px strip and back', async () => {
+    const column = page.getByTestId('settings-column');
+    await page.getByRole('button', { name: 'Einstellungen einklappen' }).click();
+    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width)).toBe(44);
+    expect(await page.getByLabel('Timeframe').isVisible()).toBe(false);
+    await page.getByRole('button', { name: 'Einstellungen einblenden' }).click();
+    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width)).toBe(340);
+  });
+
   it('looks right on a phone', async () => {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.locator('[aria-label=Bereiche]').getByRole('tab', { name: 'Ergebnis' }).click();

@@ -2,6 +2,8 @@ import { defineConfig } from 'vitest/config';
 
 // Browser tests: the built app (dist/, or the launcher serving it) in Debian's Chromium.
 export default defineConfig({
+  // Keep the cache with the other npm files, not beside the tests.
+  cacheDir: new URL('../node_modules/.vite-browser', import.meta.url).pathname,
   test: {
     root: new URL('.', import.meta.url).pathname,
     include: ['**/*.test.ts'],

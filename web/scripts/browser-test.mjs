@@ -78,16 +78,18 @@ try {
   });
 
   await check('"Datum …" fills the last 30 days up to the last bar and runs at once', async () => {
-    const span = await page.getByTestId('span').textContent();
+    const span = await page.getByTestId('window-span').textContent();
     const [, d, m, y] = span.match(/→ (\d\d)\.(\d\d)\.(\d{4})/);
     const end = Date.UTC(Number(y), Number(m) - 1, Number(d));
     const day = (ms) => new Date(ms).toISOString().slice(0, 10);
-    await page.selectOption('select[aria-label=Zeitraum]', 'custom');
-    assert.equal(await page.getByLabel('Bis (UTC)').inputValue(), day(end));
-    assert.equal(await page.getByLabel('Von (UTC)').inputValue(), day(end - 30 * 86400000));
+    // The result header's window select, which runs at once (the settings have one without).
+    const header = page.getByTestId('window-select');
+    await header.locator('select[aria-label=Zeitraum]').selectOption('custom');
+    assert.equal(await header.getByLabel('Bis (UTC)').inputValue(), day(end));
+    assert.equal(await header.getByLabel('Von (UTC)').inputValue(), day(end - 30 * 86400000));
     // The run started by the choice publishes the 30-day window.
     await page.waitForFunction(
-      () => / UTC · 0\.1 J$/.test(document.querySelector('[data-testid=span]')?.textContent ?? ''),
+      () => / UTC · 0\.1 J$/.test(document.querySelector('[data-testid=window-span]')?.textContent ?? ''),
       null,
       { timeout: 120000 },
     );

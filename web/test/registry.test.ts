@@ -77,11 +77,18 @@ describe('series registry in the engine worker', () => {
   it('merges live bars before the load into the loaded series', async () => {
     const { client } = await localEngine(servedFiles(() => v5m1Bytes(START, 300, 20)).fetchFn);
     const live = [{ t: START + 25 * 300, o: 1, h: 2, l: 0.5, c: 1.5, v: 3, f: 0 }];
-    expect(await client.merge('5m', live)).toBe(1);
+    expect(await client.merge5m(live)).toBe(1);
     expect(await client.liveTail('5m')).toEqual(live);
     expect((await client.load5m()).length).toBe(21);
     expect(await client.lastBarTime('1m')).toBe(START + 25 * 300);
     expect(await client.liveTail('4h')).toEqual([]);
+    const base = await client.base4h();
+    const next = { t: base.last + 14400, o: 1, h: 2, l: 0.5, c: 1.5, v: 3, f: 0 };
+    expect(await client.merge4h([next])).toBe(1);
+    expect(await client.liveTail('4h')).toEqual([next]);
+    expect(await client.lastBarTime('4h')).toBe(next.t);
+    expect(await client.merge1m([next])).toBe(1);
+    expect(await client.lastBarTime('1m')).toBe(next.t);
   });
 
   it('names the browsers that can unpack gzip when the platform cannot', async () => {

@@ -342,3 +342,31 @@ describe('init', () => {
     expect(st).toMatchObject({ result: null, running: false, mobileTab: 'setup', selected: [], cfgPast: [] });
   });
 });
+
+describe('extension seam', () => {
+  it('gives later tools the run frame: status, fallback text, token', async () => {
+    const { store } = await deskForTest({
+      extend: (kit) =>
+        ({
+          probe: (fail: boolean) =>
+            kit.runFrame({
+              status: 'Sucht …',
+              cfg: { ...kit.get().cfg, timeframe: '4h' },
+              fallback: 'Suche fehlgeschlagen',
+              compute: async (win) => {
+                if (fail) throw new Error('');
+                return { tuneSummary: `${win.bars.length} Kerzen` };
+              },
+            }),
+        }) as never,
+    });
+    const probe = (store.getState() as unknown as { probe: (fail: boolean) => Promise<void> }).probe;
+    const first = probe(true);
+    expect(store.getState()).toMatchObject({ running: true, status: 'Sucht …' });
+    await first;
+    expect(store.getState()).toMatchObject({ running: false, status: null, error: 'Suche fehlgeschlagen' });
+    await probe(false);
+    expect(store.getState().error).toBeNull();
+    expect(store.getState().tuneSummary).toMatch(/^\d+ Kerzen$/);
+  });
+});

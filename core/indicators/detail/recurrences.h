@@ -32,6 +32,10 @@ struct RmaStep {
   explicit RmaStep(double length) : alpha(1.0 / length), keep(1.0 - alpha) {}
   double operator()(double x) {
     if (std::isnan(x)) return value;
+    return notNaN(x);
+  }
+  // The same step for an input known not to be NaN.
+  double notNaN(double x) {
     value = std::isnan(value) ? x : x * alpha + value * keep;
     return value;
   }
@@ -63,6 +67,16 @@ inline double pick(bool condition, double yes, double no) {
   double out;
   std::memcpy(&out, &bits, sizeof out);
   return out;
+}
+
+// Two doubles in one 16-byte vector (SSE2, WebAssembly SIMD); every lane operation is the scalar
+// IEEE operation, so a lane holds the very double the scalar code would.
+using Pair = double __attribute__((vector_size(16)));
+
+inline Pair loadPair(const double* at) {
+  Pair x;
+  std::memcpy(&x, at, sizeof x);
+  return x;
 }
 
 // Maximum and minimum that return NaN when either side is NaN. The comparison is computed first

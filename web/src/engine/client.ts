@@ -16,7 +16,11 @@ export interface EngineClient {
   base4h(): Promise<BarsInfo>;
   load5m(): Promise<BarsInfo>;
   load1m(): Promise<BarsInfo>;
+  /** Merges live bars into a base series; the count of added bars (see the registry). */
   merge(base: BaseSeries, bars: Bar[]): Promise<number>;
+  merge4h(bars: Bar[]): Promise<number>;
+  merge5m(bars: Bar[]): Promise<number>;
+  merge1m(bars: Bar[]): Promise<number>;
   lastBarTime(base: BaseSeries): Promise<number>;
   liveTail(base: BaseSeries): Promise<Bar[]>;
   backtest(bars: BarsInfo, cfg: StrategyConfig): Promise<BacktestResult>;
@@ -36,6 +40,9 @@ function typedClient(send: Send): EngineClient {
     load5m: () => call('load5m'),
     load1m: () => call('load1m'),
     merge: (base, bars) => call('merge', { base, bars }),
+    merge4h: (bars) => call('merge', { base: '4h', bars }),
+    merge5m: (bars) => call('merge', { base: '5m', bars }),
+    merge1m: (bars) => call('merge', { base: '1m', bars }),
     lastBarTime: (base) => call('lastBarTime', { base }),
     liveTail: (base) => call('liveTail', { base }),
     backtest: (bars, cfg) => call('backtest', { handle: bars.handle, cfg }),

@@ -11,8 +11,9 @@ scope.onmessage = async (event: MessageEvent<EngineRequest>) => {
   let reply;
   try {
     reply = await (await host).reply(event.data);
-  } catch (e) {
-    reply = { id: event.data.id, error: e instanceof Error ? e.message : 'Engine konnte nicht starten' };
+  } catch {
+    // Only the start of the core can fail here; every request's own failure is in its reply.
+    reply = { id: event.data.id, error: 'Die Rechen-Engine konnte nicht starten. Bitte das Fenster neu laden.' };
   }
   scope.postMessage(reply);
 };

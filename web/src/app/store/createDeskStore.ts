@@ -25,6 +25,36 @@ export interface RunResearch {
   computeTuneHints?(cfg: StrategyConfig, win: WindowedBars): Promise<Partial<Record<keyof StrategyConfig, TuneHint>>>;
 }
 
+export interface RunFrameOptions {
+  /** Status text shown while the action runs. */
+  status: string;
+  /** Further fields published together with `running` at the start. */
+  start?: Partial<DeskState>;
+  /** The action's starting configuration; its bars are fetched with `barsForConfig`. */
+  cfg: StrategyConfig;
+  /** Error text when a failure carries no message of its own. */
+  fallback: string;
+  /** Computes the publication; null publishes nothing. `isCurrent` tells whether the run still owns the state. */
+  compute: (win: WindowedBars, isCurrent: () => boolean) => Promise<Partial<DeskState> | null>;
+}
+
+/** What actions added by later tools (research, market update, chat) build on. */
+export interface DeskKit {
+  get: () => DeskStore;
+  set: (partial: Partial<DeskState>) => void;
+  rules: ConfigRules;
+  engine: EngineClient;
+  /** The undo snapshot an action takes before it changes the configuration. */
+  snapshot: (forced: boolean) => Pick<DeskState, 'cfgPast' | 'cfgFuture'>;
+  runFrame: (opts: RunFrameOptions) => Promise<void>;
+  /** Takes a run token without a run frame (a market update that is not quiet). */
+  takeRunToken: () => number;
+  isCurrentToken: (token: number) => boolean;
+  /** The market update's own counter: every update takes one. */
+  takeUpdateToken: () => number;
+  isCurrentUpdate: (token: number) => boolean;
+}
+
 export interface DeskDeps {
   rules: ConfigRules;
   engine: EngineClient;
@@ -35,6 +65,8 @@ export interface DeskDeps {
   sleep?: (ms: number) => Promise<void>;
   /** Timer of the first market update after start (tests pass one that never fires). */
   later?: (fn: () => void, ms: number) => void;
+  /** Actions of later tools, built on the run frame and the other parts of the kit. */
+  extend?: (kit: DeskKit) => Partial<DeskStore>;
 }
 
 export const RUN_PAINT_DELAY_MS = 40;
@@ -110,13 +142,7 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
      * The run frame: take a token, show the status, let it paint, fetch the bars, compute, and
      * publish only while the token is current. A stale run drops its outcome and its failure.
      */
-    const runFrame = async (opts: {
-      status: string;
-      start?: Partial<DeskState>;
-      cfg: StrategyConfig;
-      fallback: string;
-      compute: (win: WindowedBars, isCurrent: () => boolean) => Promise<Partial<DeskState> | null>;
-    }) => {
+    const runFrame = async (opts: RunFrameOptions) => {
       const token = ++counters.run;
       const isCurrent = () => counters.run === token;
       set({ running: true, status: opts.status, error: null, ...opts.start });
@@ -200,6 +226,19 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
     };
 
     const writeSaved = (list: DeskState['saved']) => write(storage, STORAGE_KEYS.saved, JSON.stringify(list));
+
+    const kit: DeskKit = {
+      get,
+      set,
+      rules,
+      engine,
+      snapshot,
+      runFrame,
+      takeRunToken: () => ++counters.run,
+      isCurrentToken: (token) => counters.run === token,
+      takeUpdateToken: () => ++counters.update,
+      isCurrentUpdate: (token) => counters.update === token,
+    };
 
     return {
       ...initial,
@@ -372,6 +411,7 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
       selectWinners: () => set({ selected: (get().result?.trades ?? []).filter((t) => t.pnl > 0).map((t) => t.id) }),
       selectLosers: () => set({ selected: (get().result?.trades ?? []).filter((t) => !(t.pnl > 0)).map((t) => t.id) }),
       clearSelected: () => set({ selected: [] }),
+      ...deps.extend?.(kit),
     };
   });
 

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { BacktestResult } from '../../../engine/types';
 import { formatPct } from '../../controls/format';
@@ -9,7 +9,7 @@ const HEIGHT = 144;
 const PLOT_INSET = 40 + 8;
 
 /** Fall of the equity from its running peak, as a filled area below 0. */
-export function DrawdownChart({ result }: { result: BacktestResult }) {
+export const DrawdownChart = memo(function DrawdownChart({ result }: { result: BacktestResult }) {
   const points = useMemo(() => drawdownPoints(result.equity), [result]);
   const [width, setWidth] = useState(0);
   const interval = tickInterval(points.length, width - PLOT_INSET, 48);
@@ -41,4 +41,4 @@ export function DrawdownChart({ result }: { result: BacktestResult }) {
       </ResponsiveContainer>
     </div>
   );
-}
+});

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { BacktestResult } from '../../../engine/types';
 import { equityPoints, equityTick, floorAtZero, monthTick, tickInterval } from './chartPoints';
@@ -9,7 +9,7 @@ import { useMinWidth } from './useWideScreen';
 const PLOT_INSET = 44 + 8;
 
 /** Strategy equity against a 1× long buy-and-hold of the same capital. */
-export function EquityChart({ result }: { result: BacktestResult }) {
+export const EquityChart = memo(function EquityChart({ result }: { result: BacktestResult }) {
   const points = useMemo(() => equityPoints(result), [result]);
   const low = useMemo(() => floorAtZero(points.flatMap((p) => (p.buyhold === null ? [p.equity] : [p.equity, p.buyhold]))), [points]);
   const height = useMinWidth(640) ? 256 : 224;
@@ -53,4 +53,4 @@ export function EquityChart({ result }: { result: BacktestResult }) {
       </ResponsiveContainer>
     </div>
   );
-}
+});

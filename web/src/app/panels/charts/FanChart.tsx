@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { MonteCarloResult } from '../../../engine/types';
 import { fanTick, floorAtZero, tickInterval } from './chartPoints';
@@ -8,7 +8,7 @@ const HEIGHT = 192;
 const PLOT_INSET = 44 + 8;
 
 /** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths. */
-export function FanChart({ mc }: { mc: MonteCarloResult }) {
+export const FanChart = memo(function FanChart({ mc }: { mc: MonteCarloResult }) {
   const points = mc.band;
   const [width, setWidth] = useState(0);
   const interval = tickInterval(points.length, width - PLOT_INSET, 24);
@@ -45,4 +45,4 @@ export function FanChart({ mc }: { mc: MonteCarloResult }) {
       </ResponsiveContainer>
     </div>
   );
-}
+});
