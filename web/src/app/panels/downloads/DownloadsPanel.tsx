@@ -1,8 +1,9 @@
+import { memo } from 'react';
 import { BUILD_STAMP } from '../../shell/buildStamp';
 import { Card, CardTitle } from '../../shell/Card';
 
 /** The tab "Downloads": which build is running. The desktop build is what the user already runs. */
-export function DownloadsPanel() {
+export const DownloadsPanel = memo(function DownloadsPanel() {
   return (
     <Card className="grid gap-2">
       <CardTitle>Downloads</CardTitle>
@@ -11,4 +12,4 @@ export function DownloadsPanel() {
       <p className="text-xs text-subtle">Stand {BUILD_STAMP} · BTCUSDT Perp · Isolated</p>
     </Card>
   );
-}
+});

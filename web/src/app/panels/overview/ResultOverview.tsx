@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { MonteCarloResult, StrategyConfig } from '../../../engine/types';
 import { cn } from '../../controls/cn';
 import { Card, CardTitle, FigureCard, toneClass } from '../../shell/Card';
@@ -25,7 +26,7 @@ const MC_NOTE =
   'Bootstrap (Ziehen mit Zurücklegen) für Endkapital · Shuffle der Reihenfolge für Drawdown/Ruin. Grün 95 % / grau Median / rot 5 %. Isolated-Size, Reihenfolge ändert die Summe nicht, wohl aber den Pfad.';
 
 /** The tab "Ergebnis": key figures, walk-forward and Monte-Carlo reports and the charts. */
-export function ResultOverview() {
+export const ResultOverview = memo(function ResultOverview() {
   const result = useDesk((s) => s.result);
   const cfg = useDesk((s) => s.cfg);
   const wf = useDesk((s) => s.wf) as WalkForwardView | null;
@@ -56,7 +57,7 @@ export function ResultOverview() {
       <p className="text-xs text-subtle">{FOOTNOTE}</p>
     </div>
   );
-}
+});
 
 function WalkForwardCard({ wf }: { wf: WalkForwardView }) {
   const verdict = wfVerdict(wf.verdict);

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { Button } from '../../controls/Button';
 import { useDesk } from '../../store';
 import { Card, CardTitle } from '../../shell/Card';
@@ -7,7 +8,7 @@ import { TradeTable } from './TradeTable';
 const NO_TRADES: never[] = [];
 
 /** The tab "Trades": the trade log with its CSV export. */
-export function TradesPanel() {
+export const TradesPanel = memo(function TradesPanel() {
   const result = useDesk((s) => s.result);
   return (
     <Card>
@@ -22,4 +23,4 @@ export function TradesPanel() {
       <TradeTable trades={result?.trades ?? NO_TRADES} />
     </Card>
   );
-}
+});
