@@ -19,8 +19,17 @@ double nearestFibLevel(double positionPct) {
   // earliest wins (equal distances below p only arise where p is too large for the levels to
   // differ after rounding).
   const double p = positionPct;
-  std::size_t below = 0;  // levels at or below p
-  for (double level : kFibLevels) below += level <= p;
+  // The levels at or below p, counted two at a time: a lane that holds compares to all ones (-1).
+  using Pair = double __attribute__((vector_size(16)));
+  using Mask = long long __attribute__((vector_size(16)));
+  static_assert(kFibLevels.size() == 10);
+  const Pair at = {p, p};
+  const Mask counted = (Pair{kFibLevels[0], kFibLevels[1]} <= at) +
+                       (Pair{kFibLevels[2], kFibLevels[3]} <= at) +
+                       (Pair{kFibLevels[4], kFibLevels[5]} <= at) +
+                       (Pair{kFibLevels[6], kFibLevels[7]} <= at) +
+                       (Pair{kFibLevels[8], kFibLevels[9]} <= at);
+  const auto below = static_cast<std::size_t>(-(counted[0] + counted[1]));
   if (below == 0) return kFibLevels[0];
   std::size_t a = below - 1;
   const double da = std::fabs(p - kFibLevels[a]);

@@ -2,24 +2,25 @@ import { memo, useMemo, useState } from 'react';
 import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { BacktestResult } from '../../../engine/types';
 import { formatPct } from '../../controls/format';
-import { drawdownPoints, drawdownTick, monthTick, tickInterval } from './chartPoints';
+import { axisWidth, drawdownPoints, drawdownTick, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle } from './chartStyle';
 
 const HEIGHT = 144;
-const PLOT_INSET = 40 + 8;
 
 /** Fall of the equity from its running peak, as a filled area below 0. */
 export const DrawdownChart = memo(function DrawdownChart({ result }: { result: BacktestResult }) {
   const points = useMemo(() => drawdownPoints(result.equity), [result]);
   const [width, setWidth] = useState(0);
-  const interval = tickInterval(points.length, width - PLOT_INSET, 48);
+  const deepest = useMemo(() => points.reduce((lo, p) => Math.min(lo, p.dd), 0), [points]);
+  const yWidth = axisWidth(40, [drawdownTick(deepest)]);
+  const interval = tickInterval(points.length, width - yWidth - 8, 48, MONTH_LABEL_PX);
   return (
     <div style={{ height: HEIGHT }} data-testid="drawdown-chart">
       <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
         <AreaChart data={points} margin={CHART_MARGIN}>
           <CartesianGrid vertical={false} stroke={CHART.grid} />
           <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
-          <YAxis width={40} domain={['dataMin', 0]} tickFormatter={drawdownTick} {...axisProps} />
+          <YAxis width={yWidth} domain={['dataMin', 0]} tickFormatter={drawdownTick} {...axisProps} />
           <Tooltip
             contentStyle={tooltipStyle}
             labelStyle={tooltipLabelStyle}

@@ -1,18 +1,21 @@
 import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { MonteCarloResult } from '../../../engine/types';
-import { fanTick, floorAtZero, tickInterval } from './chartPoints';
+import { axisWidth, fanTick, floorAtZero, labelWidth, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
 
 const HEIGHT = 192;
-const PLOT_INSET = 44 + 8;
 
 /** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths. */
 export const FanChart = memo(function FanChart({ mc }: { mc: MonteCarloResult }) {
   const points = mc.band;
   const [width, setWidth] = useState(0);
-  const interval = tickInterval(points.length, width - PLOT_INSET, 24);
-  const low = useMemo(() => floorAtZero(points.flatMap((p) => [p.p5, p.p50, p.p95])), [points]);
+  const [low, high] = useMemo(() => {
+    const values = points.flatMap((p) => [p.p5, p.p50, p.p95]);
+    return [floorAtZero(values), Math.max(0, ...values)];
+  }, [points]);
+  const yWidth = axisWidth(44, [fanTick(low), fanTick(high), fanTick(high * 1.2)]);
+  const interval = tickInterval(points.length, width - yWidth - 8, 24, labelWidth(String(points.at(-1)?.i ?? '')));
   const line = (key: 'p95' | 'p50' | 'p5', name: string, stroke: string, width: number) => (
     <Line
       name={name}
@@ -30,7 +33,7 @@ export const FanChart = memo(function FanChart({ mc }: { mc: MonteCarloResult })
         <LineChart data={points} margin={CHART_MARGIN}>
           <CartesianGrid vertical={false} stroke={CHART.grid} />
           <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
-          <YAxis width={44} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
+          <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
           <Tooltip
             contentStyle={tooltipStyle}
             labelStyle={tooltipLabelStyle}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { drawdownPoints, drawdownTick, equityPoints, equityTick, fanTick, floorAtZero, thinForDisplay, tickInterval } from './chartPoints';
+import { axisWidth, drawdownPoints, drawdownTick, equityPoints, equityTick, fanTick, floorAtZero, labelWidth, thinForDisplay, tickInterval } from './chartPoints';
 
 const curve = (n: number, v = (i: number) => 100 + i) => Array.from({ length: n }, (_, i) => ({ t: 1000 + i * 60, v: v(i) }));
 
@@ -90,5 +90,22 @@ describe('tickInterval', () => {
     [100, 0, 48, 99],
   ])('%i points on %i px, %i px apart → skip %i', (count, width, gap, skip) => {
     expect(tickInterval(count, width, gap)).toBe(skip);
+  });
+
+  it('keeps the gap free beside labels of their estimated width', () => {
+    expect(labelWidth('Sept. 25')).toBe(53);
+    // 721 points on 1,000 px: a label every ⌈(48 + 53) / (1000 / 720)⌉ = 73 points.
+    expect(tickInterval(721, 1000, 48, labelWidth('Sept. 25'))).toBe(72);
+  });
+});
+
+describe('axisWidth', () => {
+  it.each([
+    [40, ['0%', '-54%'], 40],
+    [40, ['0%', '-854%'], 43],
+    [44, ['12k', '250'], 44],
+    [44, ['10.000', '12.500'], 50],
+  ])('%i px for %j → %i px', (base, labels, width) => {
+    expect(axisWidth(base, labels)).toBe(width);
   });
 });

@@ -43,6 +43,9 @@ export type FanPlotPoint = MonteCarloResult['band'][number];
 
 const monthFormat = new Intl.DateTimeFormat('de-DE', { month: 'short', year: '2-digit' });
 
+/** Room for the widest month label ("Sept. 25"). */
+export const MONTH_LABEL_PX = 53;
+
 /** "Jan. 24": month and two-digit year in the browser's time zone. */
 export function monthTick(seconds: number): string {
   return monthFormat.format(new Date(seconds * 1000));
@@ -82,15 +85,31 @@ export function floorAtZero(values: readonly number[]): number {
   return lo;
 }
 
+/** Width of an axis label in px at the charts' 11 px tick font, estimated from its length. */
+export function labelWidth(text: string): number {
+  return Math.ceil(text.length * 6.6);
+}
+
 /**
- * How many category labels to skip between two shown ones so that shown labels stand at least
- * `minGap` px apart on a plot `plotWidth` px wide with `count` equally spaced points. Computed
- * rather than measured: measuring every label of a 721-point axis costs a long frame.
+ * How many category labels to skip between two shown ones so that a shown label keeps at least
+ * `minGap` px of free space to the previous one, on a plot `plotWidth` px wide with `count` equally
+ * spaced points and labels about `labelPx` wide. Computed rather than measured: measuring every
+ * label of a 721-point axis costs a long frame.
  */
-export function tickInterval(count: number, plotWidth: number, minGap: number): number {
+export function tickInterval(count: number, plotWidth: number, minGap: number, labelPx = 0): number {
   if (count <= 1) return 0;
   // Before the first measurement only the first label, rather than all of them for one frame.
   if (!(plotWidth > 0)) return count - 1;
   const spacing = plotWidth / (count - 1);
-  return Math.max(0, Math.ceil(minGap / spacing) - 1);
+  return Math.max(0, Math.ceil((minGap + labelPx) / spacing) - 1);
+}
+
+/**
+ * Width of a value axis: the usual width, or wider where its longest label (estimated from the
+ * extreme values) would not fit beside the tick mark, so no sign or leading digit is cut off.
+ */
+export function axisWidth(base: number, labels: readonly string[]): number {
+  let widest = 0;
+  for (const l of labels) widest = Math.max(widest, labelWidth(l));
+  return Math.max(base, widest + 10);
 }
