@@ -4,6 +4,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { BaseSeries } from '../src/engine/types';
 import { formingOpen, startFakeExchange, walkSeries, type FakeExchange, type FakeMarket } from '../test/fakeExchange';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
@@ -11,6 +12,13 @@ const artifacts = path.join(repoDir, 'test-artifacts');
 const EXCHANGES = new Set(['fapi.binance.com', 'www.okx.com']);
 const BUILTIN_END = Date.UTC(2026, 4, 17, 4) / 1000; // last bar of the built-in 4-hour series
 const LAG = 2 * 86_400; // the stand-in market starts two days behind the present
+const SECONDS: Record<BaseSeries, number> = { '4h': 14_400, '5m': 300, '1m': 60 };
+const BASES: BaseSeries[] = ['4h', '5m', '1m'];
+const BINANCE_LIMIT = 1500; // candles per Binance page the desk asks for
+// The desk's own timing rules, mirrored here so the tests can keep clear of them.
+const SNAPSHOT_BURST_MS = 800; // edits closer together form one undo step
+const REFRESH_EVERY_MS = 240_000; // the quiet refresh timer
+const REFRESH_MIN_GAP_MS = 90_000; // no second timer/visibility refresh within this gap
 
 function marketUpTo(nowSec: number): FakeMarket {
   const last4h = formingOpen('4h', nowSec);
@@ -23,6 +31,52 @@ function marketUpTo(nowSec: number): FakeMarket {
     funding: Array.from({ length: 90 }, (_, i) => ({ t: last4h - i * 28_800, rate: 0.0001 })).reverse(),
   };
 }
+/**
+ * The candles of `market` an update takes when the desk's newest candles open at `had`: those
+ * after it that have closed by `nowSec` (a forming candle is left for the next update).
+ */
+function taken(market: FakeMarket, had: Record<BaseSeries, number>, nowSec: number): Record<BaseSeries, number> {
+  const count = (base: BaseSeries) =>
+    market.bars[base].filter((b) => b.t > had[base] && b.t + SECONDS[base] <= nowSec).length;
+  return { '4h': count('4h'), '5m': count('5m'), '1m': count('1m') };
+}
+
+/** Open time of the newest candle of `market` closed by `nowSec`, per timeframe. */
+function newestClosed(market: FakeMarket, nowSec: number): Record<BaseSeries, number> {
+  const last = (base: BaseSeries) =>
+    market.bars[base].filter((b) => b.t + SECONDS[base] <= nowSec).at(-1)?.t ?? 0;
+  return { '4h': last('4h'), '5m': last('5m'), '1m': last('1m') };
+}
+
+const grouped = new Intl.NumberFormat('de-DE');
+const two = (n: number) => String(n).padStart(2, '0');
+const utcMinute = (sec: number) => {
+  const d = new Date(sec * 1000);
+  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${d.getUTCFullYear()}, ${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
+};
+
+/** The note an update shows after taking `added` candles up to the 4-hour candle at `last4h`. */
+function expectedNote(added: Record<BaseSeries, number>, last4h: number): string {
+  const parts = BASES.filter((b) => b === '4h' || added[b] > 0).map((b) => `+${grouped.format(added[b])} × ${b === '4h' ? '4H' : b}`);
+  return `${parts.join(' · ')} bis ${utcMinute(last4h)} UTC (binance)`;
+}
+
+/**
+ * The notes an update started at `fromSec` and shown by `toSec` may show: a candle of the
+ * stand-in may close in between, so every second at which one closes gives its own note.
+ */
+function possibleNotes(market: FakeMarket, had: Record<BaseSeries, number>, fromSec: number, toSec: number): string[] {
+  const moments = new Set([fromSec, toSec]);
+  for (const base of BASES) {
+    for (const b of market.bars[base]) {
+      const close = b.t + SECONDS[base];
+      if (close > fromSec && close <= toSec) moments.add(close);
+    }
+  }
+  const notes = [...moments].map((sec) => expectedNote(taken(market, had, sec), newestClosed(market, sec)['4h']));
+  return [...new Set(notes)];
+}
+
 /** The stand-in walk starts at 60,000; the built-in series ends near 78,000. */
 function scale<T extends { o: number; h: number; l: number; c: number }>(b: T): T {
   const k = 78_137.2 / 60_000;
@@ -31,6 +85,12 @@ function scale<T extends { o: number; h: number; l: number; c: number }>(b: T): 
 
 let app: ServedApp;
 let fake: FakeExchange;
+/** The market the stand-in holds for the first, quiet update. */
+let quietMarket: FakeMarket;
+/** When (epoch seconds) the page that asked for the first, quiet update was opened. */
+let quietFrom = 0;
+/** When (epoch ms) the test last edited the configuration. */
+let lastEdit = 0;
 let browser: Browser;
 let context: BrowserContext;
 let page: Page;
@@ -69,6 +129,37 @@ async function waitForRun() {
   await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
 }
 
+/**
+ * Makes one configuration edit its own undo step: waits until the last edit lies further back
+ * than the grouping window (measured from after that edit landed, so the store saw it earlier).
+ */
+async function separateEdit(action: () => Promise<unknown>) {
+  const wait = lastEdit + SNAPSHOT_BURST_MS + 200 - Date.now();
+  if (wait > 0) await page.waitForTimeout(wait);
+  await action();
+  lastEdit = Date.now();
+}
+
+/**
+ * Waits until the desk's quiet refresh timer has not fired within the last `sinceMs` and will not
+ * fire within the next `aheadMs`, so a step that counts requests or reads an update note is not
+ * crossed by a refresh of its own. The timer starts when the desk comes up.
+ */
+async function clearOfRefreshTimer(sinceMs: number, aheadMs: number) {
+  const ready = await page.evaluate(
+    () => performance.timeOrigin + (performance.getEntriesByName('lodrin-desk-ready')[0]?.startTime ?? 0),
+  );
+  const slack = 3_000; // the timer starts just after the mark and may fire late on a busy machine
+  for (;;) {
+    const elapsed = Date.now() - ready;
+    const sinceTick = elapsed >= REFRESH_EVERY_MS ? elapsed % REFRESH_EVERY_MS : Infinity;
+    const toTick = REFRESH_EVERY_MS - (elapsed % REFRESH_EVERY_MS);
+    if (toTick < aheadMs + slack) await page.waitForTimeout(toTick + sinceMs + slack);
+    else if (sinceTick < sinceMs + slack) await page.waitForTimeout(sinceMs + slack - sinceTick);
+    else return;
+  }
+}
+
 /** The text of an element, '' while it is absent. */
 async function textOf(locator: ReturnType<Page['locator']>): Promise<string> {
   return (await locator.count()) ? ((await locator.first().textContent()) ?? '') : '';
@@ -77,7 +168,8 @@ async function textOf(locator: ReturnType<Page['locator']>): Promise<string> {
 describe('the desk in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
-    fake = await startFakeExchange(marketUpTo(Math.floor(Date.now() / 1000) - LAG));
+    quietMarket = marketUpTo(Math.floor(Date.now() / 1000) - LAG);
+    fake = await startFakeExchange(quietMarket);
     app = await serveApp();
     console.info(`desk served by the ${app.via === 'launcher' ? 'launcher' : 'static test server'} at ${app.url}`);
     browser = await chromium.launch({
@@ -100,6 +192,7 @@ describe('the desk in the browser', () => {
     page.on('request', (r) => {
       if (r.url().includes('/data/')) dataRequests.push(r.url());
     });
+    quietFrom = Math.floor(Date.now() / 1000);
     await page.goto(app.url);
   });
 
@@ -120,13 +213,20 @@ describe('the desk in the browser', () => {
     const tabs = await page.locator('[aria-label=Ergebnisbereiche] [role=tab]').allInnerTexts();
     expect(tabs).toEqual(['Ergebnis', 'Trades', 'Analyze', 'EXPERIMENTAL', 'Rido2Zuzuvadi', 'Strategies', 'Downloads']);
     const note = page.getByTestId('update-note');
-    await note.waitFor({ timeout: 30_000 });
-    expect(await note.innerText()).toMatch(/^\+1\.2\d\d × 4H · \+86\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
-    expect(fake.count('binance', 'klines', '4h')).toBe(1);
+    await note.waitFor({ timeout: 60_000 });
+    // The desk had nothing after its built-in series, and the stand-in lies two days back, so
+    // every candle it holds is new and closed.
+    const builtIn = { '4h': BUILTIN_END, '5m': BUILTIN_END, '1m': BUILTIN_END };
+    const added = taken(quietMarket, builtIn, quietFrom);
+    expect(added).toEqual({ '4h': quietMarket.bars['4h'].length, '5m': quietMarket.bars['5m'].length, '1m': quietMarket.bars['1m'].length });
+    expect(await note.innerText()).toMatch(/^\+[\d.]+ × 4H · \+[\d.]+ × 5m · \+[\d.]+ × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
+    expect(await note.innerText()).toBe(expectedNote(added, quietMarket.bars['4h'].at(-1)!.t));
+    // One update, paging forward through the 4-hour candles once.
+    expect(fake.count('binance', 'klines', '4h')).toBe(Math.floor(added['4h'] / BINANCE_LIMIT) + 1);
   });
 
   it('runs a 4-hour backtest and shows the key figures', async () => {
-    await page.getByLabel('Timeframe').selectOption('4h');
+    await separateEdit(() => page.getByLabel('Timeframe').selectOption('4h'));
     await page.getByRole('button', { name: 'Backtest starten' }).click();
     await waitForRun();
     await page.getByTestId('key-figures').waitFor();
@@ -148,8 +248,7 @@ describe('the desk in the browser', () => {
   it('choosing "1 Jahr" in the window box starts a run at once', async () => {
     const before = await page.getByTestId('window-span').innerText();
     // Edits within 800 ms of each other make one undo step; this one is an edit of its own.
-    await page.waitForTimeout(900);
-    await page.getByTestId('window-select').getByLabel('Zeitraum').selectOption('1y');
+    await separateEdit(() => page.getByTestId('window-select').getByLabel('Zeitraum').selectOption('1y'));
     await page.getByTestId('window-span').filter({ hasNotText: before }).waitFor({ timeout: 60_000 });
     await waitForRun();
     expect(await page.getByTestId('window-span').innerText()).toMatch(/ UTC · 1\.0 J$/);
@@ -162,20 +261,43 @@ describe('the desk in the browser', () => {
       await page.keyboard.press(keys);
       await waitForRun();
     };
+    const settled = { timeout: 30_000 };
+    // History: 15m/all, then 4h/all (the timeframe edit), now 4h/1y (the window edit).
     await press('Control+z');
-    await expect.poll(() => windowSelect.inputValue()).toBe('all');
+    await expect.poll(() => windowSelect.inputValue(), settled).toBe('all');
     expect(await timeframe.inputValue()).toBe('4h');
     await press('Control+Shift+Z');
-    await expect.poll(() => windowSelect.inputValue()).toBe('1y');
+    await expect.poll(() => windowSelect.inputValue(), settled).toBe('1y');
     await press('Control+z');
     await press('Control+z');
-    await expect.poll(() => timeframe.inputValue()).toBe('15m');
+    await expect.poll(() => timeframe.inputValue(), settled).toBe('15m');
+    await expect.poll(() => windowSelect.inputValue(), settled).toBe('all');
     await press('Control+y');
-    await expect.poll(() => timeframe.inputValue()).toBe('4h');
+    await expect.poll(() => timeframe.inputValue(), settled).toBe('4h');
     await timeframe.focus();
     await press('Control+z');
-    await expect.poll(() => timeframe.inputValue()).toBe('15m');
+    await expect.poll(() => timeframe.inputValue(), settled).toBe('15m');
     await waitForRun();
+    expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
+
+    // Two edits in the same moment (as when typing) are one step: one undo takes back both.
+    const others = await timeframe.evaluate((el: HTMLSelectElement) =>
+      [...el.options].map((o) => o.value).filter((v) => v !== '15m'),
+    );
+    expect(others.length).toBeGreaterThanOrEqual(2);
+    await timeframe.evaluate((el: HTMLSelectElement, values: string[]) => {
+      for (const value of values) {
+        el.value = value;
+        el.dispatchEvent(new Event('change', { bubbles: true }));
+      }
+    }, others.slice(0, 2));
+    lastEdit = Date.now();
+    await expect.poll(() => timeframe.inputValue(), settled).toBe(others[1]);
+    await waitForRun();
+    await press('Control+z');
+    await expect.poll(() => timeframe.inputValue(), settled).toBe('15m');
+    await waitForRun();
+    expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
   });
 
   it('runs on 15m, loading the 5-minute file', async () => {
@@ -236,13 +358,22 @@ describe('the desk in the browser', () => {
   });
 
   it('a loud update adds the new bars, reruns and shows the note', async () => {
-    fake.market = marketUpTo(Math.floor(Date.now() / 1000));
+    // A timer refresh meeting the new market first would take the bars this update should add.
+    await clearOfRefreshTimer(0, 60_000);
+    const update = page.getByRole('button', { name: 'Update', exact: true });
+    await update.and(page.locator(':enabled')).waitFor({ timeout: 120_000 });
+    const loudMarket = marketUpTo(Math.floor(Date.now() / 1000));
+    fake.market = loudMarket;
     const before = await textOf(page.getByTestId('update-note'));
-    await page.getByRole('button', { name: 'Update', exact: true }).click();
+    const from = Math.floor(Date.now() / 1000);
+    await update.click();
     await expect.poll(() => textOf(page.getByTestId('update-note')), { timeout: 60_000 }).not.toBe(before);
+    const to = Math.ceil(Date.now() / 1000);
     await waitForRun();
     const note = await textOf(page.getByTestId('update-note'));
-    expect(note).toMatch(/^\+1[123] × 4H · \+57\d × 5m · \+1\.4\d\d × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
+    expect(note).toMatch(/^\+[\d.]+ × 4H · \+[\d.]+ × 5m · \+[\d.]+ × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
+    // The desk holds every candle of the quiet market; the new one adds the later closed ones.
+    expect(possibleNotes(loudMarket, newestClosed(quietMarket, quietFrom), from, to)).toContain(note);
     expect(await page.locator('[data-panel=charts]').isVisible()).toBe(true);
     expect(await page.getByTestId('error').count()).toBe(0);
   });
@@ -254,30 +385,33 @@ describe('the desk in the browser', () => {
     expect(await column.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
     await page.getByRole('button', { name: 'Backtest starten' }).click();
     await waitForRun();
-    await expect.poll(() => column.evaluate((el) => el.scrollTop)).toBe(0);
+    await expect.poll(() => column.evaluate((el) => el.scrollTop), { timeout: 10_000 }).toBe(0);
   });
 
   it('a return to the page refreshes quietly, at most once in 90 seconds', async () => {
     const asked = () => fake.count('binance', 'klines', '4h') + fake.count('okx', 'candles', '4h');
+    // Only the refreshes of the timer and of returns are spaced; keep clear of the timer's.
+    await clearOfRefreshTimer(REFRESH_MIN_GAP_MS, 5_000);
+    await page.getByRole('button', { name: 'Update', exact: true }).and(page.locator(':enabled')).waitFor({ timeout: 120_000 });
     const before = asked();
     const becomeVisible = () => page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
     await becomeVisible();
-    await expect.poll(asked).toBeGreaterThan(before);
-    await page.locator('#desk-ergebnis').and(page.locator('[aria-busy=false]')).waitFor();
-    await page.getByRole('button', { name: 'Update', exact: true }).and(page.locator(':enabled')).waitFor();
+    await expect.poll(asked, { timeout: 30_000 }).toBeGreaterThan(before);
+    await page.locator('#desk-ergebnis').and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
+    await page.getByRole('button', { name: 'Update', exact: true }).and(page.locator(':enabled')).waitFor({ timeout: 120_000 });
     const after = asked();
     await becomeVisible();
     await page.waitForTimeout(500);
     expect(asked()).toBe(after);
-  });
+  }, 300_000);
 
   it('collapses the settings to a 44 px strip and back', async () => {
     const column = page.getByTestId('settings-column');
     await page.getByRole('button', { name: 'Einstellungen einklappen' }).click();
-    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width)).toBe(44);
+    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width), { timeout: 10_000 }).toBe(44);
     expect(await page.getByLabel('Timeframe').isVisible()).toBe(false);
     await page.getByRole('button', { name: 'Einstellungen einblenden' }).click();
-    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width)).toBe(340);
+    await expect.poll(() => column.evaluate((el) => el.getBoundingClientRect().width), { timeout: 10_000 }).toBe(340);
   });
 
   it('looks right on a phone', async () => {

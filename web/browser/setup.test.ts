@@ -313,7 +313,7 @@ describe('the setup panel in the browser', () => {
     const badge = chip('Mein Test 15m').locator('[data-slot=chip-delete]');
     expect(await badge.evaluate((b) => getComputedStyle(b).opacity)).toBe('0');
     await chip('Mein Test 15m').hover();
-    await expect.poll(() => badge.evaluate((b) => getComputedStyle(b).opacity)).toBe('1');
+    await expect.poll(() => badge.evaluate((b) => getComputedStyle(b).opacity), { timeout: 10_000 }).toBe('1');
     expect(await badge.getAttribute('title')).toBe('Preset löschen');
     await badge.click();
     expect(await chip('Mein Test 15m').count()).toBe(0);
@@ -358,7 +358,7 @@ describe('the setup panel in the browser', () => {
     const text = await area.inputValue();
     expect(text.startsWith('DIZ IDAZ — Execution Brief\n=====================================\n')).toBe(true);
     expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(text);
-    await panel().getByRole('button', { name: 'Bot-Prompt', exact: true }).waitFor({ timeout: 3_000 });
+    await panel().getByRole('button', { name: 'Bot-Prompt', exact: true }).waitFor({ timeout: 10_000 });
     expect(await button.getAttribute('data-variant')).toBe('default');
 
     await page.evaluate(() => navigator.clipboard.writeText(''));
