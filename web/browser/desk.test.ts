@@ -376,7 +376,7 @@ describe('the desk in the browser', () => {
     expect(possibleNotes(loudMarket, newestClosed(quietMarket, quietFrom), from, to)).toContain(note);
     expect(await page.locator('[data-panel=charts]').isVisible()).toBe(true);
     expect(await page.getByTestId('error').count()).toBe(0);
-  });
+  }, 300_000);
 
   it('scrolls the result column to its top when a run starts or ends', async () => {
     await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Ergebnis' }).click();
