@@ -5,10 +5,9 @@ import type { Trade } from '../../../engine/types';
 export const TRADE_CSV_NAME = 'lodrin-trades.csv';
 export const TRADE_CSV_HEADER = 'side,entry_time,exit_time,entry,exit,notional,pnl,pnl_pct,r,reason';
 
-/** Fixed decimals without a negative zero ("-0.000" would only be a rounding remainder). */
+/** Fixed decimals; a small loss keeps its sign ("-0.00"), as the table shows it in red. */
 function fixed(value: number, decimals: number): string {
-  const text = value.toFixed(decimals);
-  return /^-0\.?0*$/.test(text) ? text.slice(1) : text;
+  return value.toFixed(decimals);
 }
 
 /** The shortest text that reads back as exactly this number, never in exponent form. */
