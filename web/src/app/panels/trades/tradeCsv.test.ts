@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Trade } from '../../../engine/types';
-import { plainDecimal, tradeCsv, tradeCsvLine } from './tradeCsv';
+import { plainDecimal } from '../../controls/format';
+import { tradeCsv, tradeCsvLine } from './tradeCsv';
 
 const base: Trade = {
   id: 't1',
