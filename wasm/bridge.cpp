@@ -22,6 +22,7 @@
 #include "core/engine/statistics.h"
 #include "core/json/config_json.h"
 #include "core/json/result_json.h"
+#include "core/research/small_account_hints.h"
 
 using nlohmann::json;
 
@@ -100,7 +101,10 @@ json tables() {
   for (const auto& tf : kTimeframes) tfs.push_back({{"id", tf.id}, {"seconds", tf.seconds}, {"label", tf.label}});
   for (const auto& w : kSampleWindows) windows.push_back({{"id", w.id}, {"label", w.label}});
   for (const Preset& p : presets()) ps.push_back({{"id", p.id}, {"label", p.label}, {"cfg", configToJson(p.cfg)}});
-  return {{"timeframes", tfs}, {"sampleWindows", windows}, {"presets", ps}};
+  json ha = json::array();
+  for (const HaPreset& p : haPresets()) ha.push_back({{"id", p.id}, {"label", p.label}, {"hint", p.hint}});
+  return {{"timeframes", tfs}, {"sampleWindows", windows}, {"presets", ps}, {"haPresets", ha},
+          {"haCustomHint", haPresetHint("custom")}};
 }
 
 json dispatch(const json& req) {
@@ -114,6 +118,23 @@ json dispatch(const json& req) {
   if (op == "clampStop") return configToJson(clampStop(completeConfig(req.at("cfg"))));
   if (op == "applyLocked")
     return configToJson(applyLocked(completeConfig(req.at("current")), completeConfig(req.at("next"))));
+  if (op == "normalizeConfig") return configToJson(normalizeConfig(req.at("cfg")));
+  if (op == "applyHaPreset") {
+    const std::string id = req.at("id").get<std::string>();
+    for (const HaPreset& p : haPresets())
+      if (p.id == id) return configToJson(applyHaPreset(completeConfig(req.at("cfg")), p));
+    throw std::invalid_argument("Unbekanntes Heikin-Ashi-Preset: " + id);
+  }
+  if (op == "leverageInfo") {
+    const double lev = req.at("leverage").is_number() ? req.at("leverage").get<double>() : 1.0;
+    return {{"liqDistancePct", liqDistancePct(lev)}, {"formatLiqPct", formatLiqPct(lev)}, {"safeStopPct", safeStopPct(lev)}};
+  }
+  if (op == "smallAccountHints") {
+    json hints = json::object();
+    for (const auto& [key, h] : smallAccountHints(completeConfig(req.at("cfg"))))
+      hints[key] = {{"dir", h.dir}, {"impact", h.impact}, {"note", h.note}};
+    return hints;
+  }
   if (op == "defaultHtf") return defaultHtf(req.at("timeframe").get<std::string>());
   if (op == "higherTimeframes") return higherTimeframes(req.at("timeframe").get<std::string>());
   if (op == "formatDay") return formatDay(req.at("t").get<std::int64_t>());

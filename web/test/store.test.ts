@@ -62,7 +62,7 @@ describe('setCfg', () => {
 
   it('drops the hints of edited fields only', async () => {
     const { store } = await deskForTest();
-    const hint = { dir: 'up', impact: 1, note: 'x' };
+    const hint = { dir: 'up', impact: 'mid', note: 'x' } as const;
     store.setState({ tuneHints: { emaFast: hint, emaSlow: hint } });
     store.getState().setCfg({ emaFast: 30 });
     expect(store.getState().tuneHints).toEqual({ emaSlow: hint });
@@ -233,7 +233,7 @@ describe('loading, clearing and selection', () => {
   it('loads a preset under the locks, clears wf, and runs; a saved strategy and a slot likewise', async () => {
     const { store, rules } = await deskForTest();
     const s = () => store.getState();
-    store.setState({ wf: { folds: [] }, tuneSummary: 'alt', tuneHints: { emaFast: { dir: 'up', impact: 1, note: '' } } });
+    store.setState({ wf: { folds: [] }, tuneSummary: 'alt', tuneHints: { emaFast: { dir: 'up', impact: 'mid', note: '' } } });
     s().loadPreset('h1');
     expect(s()).toMatchObject({ wf: null, tuneSummary: null, tuneHints: {}, running: true, mobileTab: 'charts' });
     expect(s().cfg).toMatchObject({ timeframe: '1h', capital: 5, leverage: 40, tpPct: 0.75, stopAtr: 0.4 });

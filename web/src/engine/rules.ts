@@ -1,5 +1,5 @@
 import type { EngineModule } from './wasm';
-import type { BarsInfo, CoreTables, StrategyConfig } from './types';
+import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } from './types';
 
 /**
  * The configuration rules the store needs synchronously, answered by a main-thread instance of
@@ -18,6 +18,22 @@ export class ConfigRules {
   }
   applyLocked(current: StrategyConfig, next: StrategyConfig): StrategyConfig {
     return this.core.call('applyLocked', { current, next });
+  }
+  /** The record as the engine and the text views read it (field rules, then the stop clamp). */
+  normalizeConfig(cfg: StrategyConfig): StrategyConfig {
+    return this.core.call('normalizeConfig', { cfg });
+  }
+  /** `cfg` with a Heikin-Ashi preset applied (its patch, useHa, haPreset, the EMA fallbacks). */
+  applyHaPreset(cfg: StrategyConfig, id: string): StrategyConfig {
+    return this.core.call('applyHaPreset', { cfg, id });
+  }
+  /** Liquidation distance, its German text and the widest allowed stop for a leverage. */
+  leverageInfo(leverage: number): LeverageInfo {
+    return this.core.call('leverageInfo', { leverage: Number.isFinite(leverage) ? leverage : 1 });
+  }
+  /** Hints that follow from the configuration alone for a 5–100 USDC account. */
+  smallAccountHints(cfg: StrategyConfig): TuneHintMap {
+    return this.core.call('smallAccountHints', { cfg });
   }
   clampStop(cfg: StrategyConfig): StrategyConfig {
     return this.core.call('clampStop', { cfg });

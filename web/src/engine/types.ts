@@ -104,6 +104,28 @@ export interface SampleWindowInfo {
   label: string;
 }
 
+/** Advice for one configuration field: direction, how much it helped, a German note. */
+export interface TuneHint {
+  dir: 'up' | 'down' | 'on' | 'off';
+  impact: 'high' | 'mid' | 'low';
+  note: string;
+}
+
+export type TuneHintMap = Partial<Record<keyof StrategyConfig, TuneHint>>;
+
+export interface LeverageInfo {
+  liqDistancePct: number;
+  /** German text of the liquidation distance ("19", "32,5", "1,265"). */
+  formatLiqPct: string;
+  safeStopPct: number;
+}
+
+export interface HaPresetInfo {
+  id: string;
+  label: string;
+  hint: string;
+}
+
 export interface Preset {
   id: string;
   label: string;
@@ -115,4 +137,7 @@ export interface CoreTables {
   timeframes: TimeframeInfo[];
   sampleWindows: SampleWindowInfo[];
   presets: Preset[];
+  haPresets: HaPresetInfo[];
+  /** Text shown when haPreset names none of the Heikin-Ashi presets. */
+  haCustomHint: string;
 }

@@ -1,4 +1,5 @@
-import type { BacktestResult, BarsInfo, MonteCarloResult, StrategyConfig } from '../../engine/types';
+import type { BacktestResult, BarsInfo, MonteCarloResult, StrategyConfig, TuneHint } from '../../engine/types';
+export type { TuneHint } from '../../engine/types';
 
 export type MobileTab = 'setup' | 'charts' | 'trades' | 'analyze' | 'experimental' | 'text2' | 'strategies' | 'downloads';
 
@@ -16,13 +17,6 @@ export const MOBILE_TABS: readonly MobileTab[] = [
 export interface SavedStrategy {
   name: string;
   cfg: StrategyConfig;
-}
-
-/** Advice for one configuration field after a run. */
-export interface TuneHint {
-  dir: string;
-  impact: number;
-  note: string;
 }
 
 /** The walk-forward report of the robustness check (defined with the research tools). */
