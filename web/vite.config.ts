@@ -2,11 +2,15 @@ import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 
+// The build's date (UTC) as the desk shows it in the header and the Downloads tab.
+const buildStamp = new Date().toISOString().slice(0, 10).replaceAll('-', '.');
+
 // Relative asset paths: the launcher serves dist/ from any loopback port, the start page names
 // its script and stylesheet as ./assets/….
 export default defineConfig({
   base: './',
   plugins: [react(), tailwindcss()],
+  define: { __BUILD_STAMP__: JSON.stringify(buildStamp) },
   worker: { format: 'es' },
   build: {
     outDir: 'dist',

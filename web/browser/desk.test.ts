@@ -116,7 +116,7 @@ describe('the desk in the browser', () => {
     expect(await page.getByTestId('window-box').innerText()).toContain('Zeitraum wählen — Backtest startet sofort.');
     expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
     expect(await page.getByRole('button', { name: 'Wiederholen' }).getAttribute('title')).toBe('Wiederholen (Strg+Y)');
-    expect(await page.getByTestId('market-line').innerText()).toMatch(/^BTCUSDT Perp · USDC\n[\d.]+ × 15M · 2026\.09\.27$/);
+    expect(await page.getByTestId('market-line').innerText()).toMatch(/^BTCUSDT Perp · USDC\n[\d.]+ × 15M · \d{4}\.\d\d\.\d\d$/);
     const tabs = await page.locator('[aria-label=Ergebnisbereiche] [role=tab]').allInnerTexts();
     expect(tabs).toEqual(['Ergebnis', 'Trades', 'Analyze', 'EXPERIMENTAL', 'Rido2Zuzuvadi', 'Strategies', 'Downloads']);
     const note = page.getByTestId('update-note');

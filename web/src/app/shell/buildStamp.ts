@@ -1,3 +1,4 @@
-// The state of the desk this build carries, shown in the header and the Downloads tab. A fixed
-// text, set when the desk's state changes, not the day the bundle happened to be built.
-export const BUILD_STAMP = '2026.09.27';
+// The date of the build (YYYY.MM.DD, UTC), written into the bundle by the build.
+declare const __BUILD_STAMP__: string;
+
+export const BUILD_STAMP: string = __BUILD_STAMP__;
