@@ -81,7 +81,13 @@ void BM_Base5mPrepared(benchmark::State& state) {
 
 void BM_Base4h(benchmark::State& state) { runCase(state, bars4h(), baseConfig()); }
 void BM_Cleared15m(benchmark::State& state) { runCase(state, bars15m(), clearedConfig()); }
-void BM_Base5m(benchmark::State& state) { runCase(state, bars5m(), baseConfig()); }
+// Also the native side of the WebAssembly speed ratio (web/scripts/bench-wasm.mjs runs the same
+// configuration on the same bars in the module).
+void BM_Base5m(benchmark::State& state) {
+  StrategyConfig cfg = baseConfig();
+  cfg.timeframe = "5m";
+  runCase(state, bars5m(), cfg);
+}
 void BM_EveryFamily15m(benchmark::State& state) { runCase(state, bars15m(), everyFamily()); }
 
 BENCHMARK(BM_Base4h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

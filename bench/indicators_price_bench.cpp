@@ -4,9 +4,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <random>
 #include <vector>
 
+#include "bench/random_walk.h"
 #include "core/indicators/extremes.h"
 #include "core/indicators/heikin_ashi.h"
 #include "core/indicators/moving_average.h"
@@ -20,37 +20,15 @@ namespace {
 
 constexpr std::size_t kBars = 1'000'000;
 
-struct Columns {
-  std::vector<double> o, h, l, c, v;
-};
+using Columns = lodrin::bench::WalkBars;
 
 // Candles of a random walk around 30,000 with wicks, fixed seed.
 const Columns& columns() {
-  static const Columns cols = [] {
-    Columns k;
-    std::mt19937_64 rng(20240501);
-    std::normal_distribution<double> step(0.0, 25.0);
-    std::uniform_real_distribution<double> wick(0.0, 15.0), volume(1.0, 400.0);
-    double prev = 30000.0;
-    for (std::size_t i = 0; i < kBars; ++i) {
-      const double close = prev + step(rng);
-      k.o.push_back(prev);
-      k.h.push_back(std::max(prev, close) + wick(rng));
-      k.l.push_back(std::min(prev, close) - wick(rng));
-      k.c.push_back(close);
-      k.v.push_back(volume(rng));
-      prev = close;
-    }
-    return k;
-  }();
+  static const Columns cols = lodrin::bench::randomWalk(kBars, {20240501, 30000.0, 25.0, 15.0, 1.0, 400.0});
   return cols;
 }
 
-void perBar(benchmark::State& state) {
-  state.counters["per_bar"] = benchmark::Counter(
-      static_cast<double>(kBars),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
+void perBar(benchmark::State& state) { lodrin::bench::reportPerBar(state, kBars); }
 
 template <class Fn>
 void run(benchmark::State& state, Fn fn) {

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
+#include "bench/random_walk.h"
 #include "core/indicators/fibonacci.h"
 #include "core/indicators/liquidity_sweep.h"
 #include "core/indicators/market_structure.h"
@@ -25,9 +25,7 @@ namespace {
 
 constexpr std::size_t kBars = 1'000'000;
 
-struct MinuteBars {
-  std::vector<std::int64_t> t;
-  std::vector<double> o, h, l, c, v;
+struct MinuteBars : lodrin::bench::WalkBars {
   std::vector<double> rsi, hist;
 };
 
@@ -35,20 +33,8 @@ struct MinuteBars {
 const MinuteBars& bars() {
   static const MinuteBars cols = [] {
     MinuteBars k;
-    std::mt19937_64 rng(20240101);
-    std::normal_distribution<double> step(0.0, 12.0);
-    std::uniform_real_distribution<double> wick(0.0, 8.0), volume(0.5, 60.0);
-    double prev = 40000.0;
-    for (std::size_t i = 0; i < kBars; ++i) {
-      const double close = prev + step(rng);
-      k.t.push_back(1704067200 + static_cast<std::int64_t>(i) * 60);
-      k.o.push_back(prev);
-      k.h.push_back(std::max(prev, close) + wick(rng));
-      k.l.push_back(std::min(prev, close) - wick(rng));
-      k.c.push_back(close);
-      k.v.push_back(volume(rng));
-      prev = close;
-    }
+    static_cast<lodrin::bench::WalkBars&>(k) =
+        lodrin::bench::randomWalk(kBars, {20240101, 40000.0, 12.0, 8.0, 0.5, 60.0, 1704067200, 60});
     k.rsi = lodrin::rsi(k.c, 14);
     k.hist = lodrin::macd(k.c, 12, 26, 9).hist;
     return k;
@@ -60,9 +46,7 @@ template <class Fn>
 void run(benchmark::State& state, Fn fn) {
   const MinuteBars& b = bars();
   for (auto _ : state) benchmark::DoNotOptimize(fn(b));
-  state.counters["per_bar"] = benchmark::Counter(
-      static_cast<double>(kBars),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  lodrin::bench::reportPerBar(state, kBars);
 }
 
 
@@ -91,9 +75,7 @@ void BM_outputArrayFresh(benchmark::State& s) {
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
   }
-  s.counters["per_bar"] = benchmark::Counter(
-      static_cast<double>(kBars),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  lodrin::bench::reportPerBar(s, kBars);
 }
 void BM_utcDay(benchmark::State& s) {
   run(s, [](const MinuteBars& b) {

@@ -15,6 +15,17 @@
 
 namespace lodrin::cli {
 
+Columns::Columns(const Series& bars) {
+  for (const Bar& b : bars) {
+    t.push_back(b.t);
+    o.push_back(b.o);
+    h.push_back(b.h);
+    l.push_back(b.l);
+    c.push_back(b.c);
+    v.push_back(b.v);
+  }
+}
+
 double IndicatorParams::number(const std::string& key, double fallback) const {
   read.insert(key);
   const auto it = values.find(key);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -23,6 +24,14 @@ struct IndicatorParams {
 // One named output array per indicator member, in a stable order.
 struct IndicatorOutput {
   std::vector<std::pair<std::string, std::vector<double>>> members;
+};
+
+// The bars as columns, the form the indicator functions read.
+struct Columns {
+  std::vector<std::int64_t> t;
+  std::vector<double> o, h, l, c, v;
+  explicit Columns(const Series& bars);
+  std::int64_t lastIndex() const { return static_cast<std::int64_t>(c.size()) - 1; }
 };
 
 using IndicatorFn = std::function<IndicatorOutput(const Series&, const IndicatorParams&)>;

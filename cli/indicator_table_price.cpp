@@ -18,18 +18,6 @@ namespace {
 
 using Vec = std::vector<double>;
 
-struct Columns {
-  Vec o, h, l, c, v;
-  explicit Columns(const Series& bars) {
-    for (const Bar& b : bars) {
-      o.push_back(b.o);
-      h.push_back(b.h);
-      l.push_back(b.l);
-      c.push_back(b.c);
-      v.push_back(b.v);
-    }
-  }
-};
 
 // The column named by the parameter `source` (open, high, low, close, volume).
 Vec source(const Columns& k, const IndicatorParams& p, const std::string& fallback) {

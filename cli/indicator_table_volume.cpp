@@ -21,21 +21,6 @@ namespace {
 
 using Vec = std::vector<double>;
 
-struct Columns {
-  std::vector<std::int64_t> t;
-  Vec o, h, l, c, v;
-  explicit Columns(const Series& bars) {
-    for (const Bar& b : bars) {
-      t.push_back(b.t);
-      o.push_back(b.o);
-      h.push_back(b.h);
-      l.push_back(b.l);
-      c.push_back(b.c);
-      v.push_back(b.v);
-    }
-  }
-  std::int64_t lastIndex() const { return static_cast<std::int64_t>(c.size()) - 1; }
-};
 
 Vec numbers(const std::vector<std::int8_t>& signal) { return Vec(signal.begin(), signal.end()); }
 

@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # backtest and montecarlo on a generated bar file: the JSON documents, determinism, path counts.
 set -u
-CLI=$1
-SRC=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/harness.bash" "$@"
+CLI=$cli SRC=$src tmp=$work
 
 # 600 hourly bars of a rising wave: enough crossings of fast EMAs for a dozen trades.
 awk 'BEGIN {

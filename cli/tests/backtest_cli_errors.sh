@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # Error paths of backtest and montecarlo: German message on stderr, nothing on stdout, non-zero exit.
 set -u
-CLI=$1
-SRC=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/harness.bash" "$@"
+CLI=$cli SRC=$src tmp=$work
 
 # expect CODE PATTERN command...: exit code CODE, stderr matching PATTERN, empty stdout.
 expect() {

@@ -2,13 +2,10 @@
 # dataset build on small hand-made raw files: rounding, funding placement, holes kept, the spot file
 # ignored, the report, atomic failure; then info on the result.
 set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/lib/harness.bash" "$@"
 market=$work/market vault=$work/vault out=$work/out
 mkdir -p "$market" "$vault"
 
-fail() { echo "FEHLER: $*" >&2; exit 1; }
 
 # 4h: three bars of 2024-01-01 (00:00, 04:00, 08:00); prices with two decimals to be rounded.
 printf 't,o,h,l,c,v\n1704067200,42000.15,42100.25,41900.05,42050.35,1234.56789\n1704081600,42050.3,42200,42000,42150.44,100\n1704096000,42150.4,42160,42100,42120.96,99.9995\n' | gzip -9n > "$market/btcusdt-4h.csv.gz"

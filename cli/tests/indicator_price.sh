@@ -2,10 +2,7 @@
 # `indicator` with price and momentum indicators on four hand-made bars: values by hand, member
 # names, NaN as null, and the German errors for unknown names, parameters and values.
 set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FEHLER: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/harness.bash" "$@"
 
 bars=$work/bars.csv
 printf 't,o,h,l,c,v\n1704067200,10,12,9,11,5\n1704081600,11,13,10,12,3\n1704096000,12,12.5,8,9,4\n1704110400,9,10,8.5,9.5,2\n' > "$bars"

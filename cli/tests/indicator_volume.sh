@@ -2,10 +2,7 @@
 # `indicator` with the volume, level and structure indicators on hand-made minute bars around
 # 00:00 UTC: session resets, rolling windows, member names, signals as numbers, German errors.
 set -euo pipefail
-cli=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FEHLER: $*" >&2; exit 1; }
+source "$(dirname "$0")/lib/harness.bash" "$@"
 
 # Typical prices 10, 20 (day 0), 30 with no volume, 40 (day 1).
 bars=$work/bars.csv

@@ -112,29 +112,37 @@ Supertrend supertrend(std::span<const double> high, std::span<const double> low,
   low = alignTo(low, n, padL);
   Supertrend st{std::vector<double>(n), std::vector<std::int8_t>(n)};
   const double m = multiplier > 0.0 ? multiplier : 3.0;
+  if (n == 0) return st;
+  using price_detail::Pair;
+  using Mask = long long __attribute__((vector_size(16)));
   RmaStep atr(atLeast(period, 2.0));
-  double upper = price_detail::kNaN, lower = price_detail::kNaN;
-  std::int8_t dir = 1;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double range = atr(price_detail::trueRangeAt(high[i], low[i],
-                                                       i > 0 ? close[i - 1] : 0.0, i == 0));
+  // The bands travel as {upper, -lower} in one vector, so the lower band's rule (basic lower
+  // above it, or the previous close below it) reads as the upper band's rule on negated prices
+  // and both bands update in one branch-free step. Negation is exact and taken twice, so the
+  // lower band keeps its very bits.
+  auto basicBands = [&](std::size_t i, double trueRange) {
+    const double range = atr(trueRange);
     const double mid = (high[i] + low[i]) / 2.0;
-    const double basicUpper = mid + m * range;
-    const double basicLower = mid - m * range;
-    if (i == 0) {
-      upper = basicUpper;
-      lower = basicLower;
-    } else {
-      // A NaN band would never compare again and stick forever; it restarts from the basic band.
-      const double prevClose = close[i - 1];
-      using price_detail::pick;
-      upper = pick(std::isnan(upper) | (basicUpper < upper) | (prevClose > upper), basicUpper, upper);
-      lower = pick(std::isnan(lower) | (basicLower > lower) | (prevClose < lower), basicLower, lower);
-      if (dir == 1 && close[i] < lower) dir = -1;
-      else if (dir == -1 && close[i] > upper) dir = 1;
-    }
+    return Pair{mid + m * range, -(mid - m * range)};
+  };
+  Pair bands = basicBands(0, high[0] - low[0]);
+  std::int8_t dir = 1;
+  st.dir[0] = dir;
+  st.line[0] = -bands[1];
+  double prevClose = close[0];
+  for (std::size_t i = 1; i < n; ++i) {
+    const Pair basic = basicBands(i, price_detail::trueRangeAt(high[i], low[i], prevClose, false));
+    // A NaN band would never compare again and stick forever; it restarts from the basic band.
+    const Pair prev = {prevClose, -prevClose};
+    const Mask renew = (bands != bands) | (basic < bands) | (prev > bands);
+    bands = (Pair)(((Mask)basic & renew) | ((Mask)bands & ~renew));
+    const double upper = bands[0], lower = -bands[1];
+    const double c = close[i];
+    if (dir == 1 && c < lower) dir = -1;
+    else if (dir == -1 && c > upper) dir = 1;
     st.dir[i] = dir;
     st.line[i] = dir == 1 ? lower : upper;
+    prevClose = c;
   }
   return st;
 }

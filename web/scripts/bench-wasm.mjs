@@ -18,11 +18,12 @@ const REPS = Number(process.env.REPS ?? 5);
 function nativeMs() {
   const out = execFileSync(
     path.join(root, 'build', 'lodrin-bench'),
-    ['--benchmark_filter=^BM_BacktestBase5m', '--benchmark_format=json', `--benchmark_repetitions=${REPS}`],
+    ['--benchmark_filter=^BM_Base5m/', '--benchmark_format=json'],
     { encoding: 'utf8', maxBuffer: 1 << 24 },
   );
-  const runs = JSON.parse(out).benchmarks.filter((b) => b.run_type === 'iteration');
-  return Math.min(...runs.map((b) => b.real_time));
+  // The case reports aggregates of its own repetitions only.
+  const median = JSON.parse(out).benchmarks.find((b) => b.aggregate_name === 'median');
+  return median.real_time;
 }
 
 async function nodeWasmMs() {

@@ -58,8 +58,24 @@ export function parseDecimal(text: string): number | null {
   return Number.isFinite(n) ? n : null;
 }
 
-/** Value for a number input: empty for 0 or non-finite, else the shortest text with a decimal comma. */
+/** The shortest text that reads back as exactly this number, never in exponent form. */
+export function plainDecimal(value: number): string {
+  const text = String(value);
+  const m = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!m) return text;
+  const [, sign, lead, rest = '', exp] = m;
+  const digits = lead + rest;
+  const point = 1 + Number(exp); // position of the decimal point within `digits`
+  if (point <= 0) return `${sign}0.${'0'.repeat(-point)}${digits}`;
+  if (point >= digits.length) return `${sign}${digits}${'0'.repeat(point - digits.length)}`;
+  return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
+}
+
+/**
+ * Value for a number input: empty for 0 or non-finite, else the shortest decimal text with a
+ * decimal comma (never in exponent form, so 0.0000001 does not turn into "1e-7" in the field).
+ */
 export function formatInputNumber(value: number): string {
   if (value === 0 || !Number.isFinite(value)) return '';
-  return String(value).replace('.', ',');
+  return plainDecimal(value).replace('.', ',');
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Trade } from '../../../engine/types';
-import { plainDecimal, tradeCsv, tradeCsvLine } from './tradeCsv';
+import { plainDecimal } from '../../controls/format';
+import { tradeCsv, tradeCsvLine } from './tradeCsv';
 
 const base: Trade = {
   id: 't1',
@@ -40,9 +41,14 @@ describe('tradeCsvLine', () => {
       line: 'long,2024-01-01T00:00:00.000Z,2024-01-01T04:00:00.000Z,0,95,0.00,-10.35,,-1.235,stop',
     },
     {
-      name: 'a tiny move rounds to 0.000, not -0.000',
+      name: 'a tiny loss keeps its hyphen-minus after rounding',
       trade: { entry: 100000, exit: 99999.9999, pnl: -0.001, rMultiple: -0.0001 },
-      line: 'long,2024-01-01T00:00:00.000Z,2024-01-01T04:00:00.000Z,100000,99999.9999,200.00,0.00,0.000,0.000,stop',
+      line: 'long,2024-01-01T00:00:00.000Z,2024-01-01T04:00:00.000Z,100000,99999.9999,200.00,-0.00,-0.000,-0.000,stop',
+    },
+    {
+      name: 'a short without a move is 0.000, not -0.000',
+      trade: { side: 'short', exit: 100, pnl: 0, rMultiple: 0 },
+      line: 'short,2024-01-01T00:00:00.000Z,2024-01-01T04:00:00.000Z,100,100,200.00,0.00,0.000,0.000,stop',
     },
   ];
   it.each(rows)('$name', ({ trade, line }) => {

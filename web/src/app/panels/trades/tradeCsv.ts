@@ -1,27 +1,14 @@
 // The trade list as the comma-separated file "lodrin-trades.csv": one line per trade in the
 // result's order, points as decimal separators, no grouping, no quoting.
 import type { Trade } from '../../../engine/types';
+import { plainDecimal } from '../../controls/format';
 
 export const TRADE_CSV_NAME = 'lodrin-trades.csv';
 export const TRADE_CSV_HEADER = 'side,entry_time,exit_time,entry,exit,notional,pnl,pnl_pct,r,reason';
 
-/** Fixed decimals without a negative zero ("-0.000" would only be a rounding remainder). */
+/** Fixed decimals; a small loss keeps its sign ("-0.00"), as the table shows it in red. */
 function fixed(value: number, decimals: number): string {
-  const text = value.toFixed(decimals);
-  return /^-0\.?0*$/.test(text) ? text.slice(1) : text;
-}
-
-/** The shortest text that reads back as exactly this number, never in exponent form. */
-export function plainDecimal(value: number): string {
-  const text = String(value);
-  const m = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
-  if (!m) return text;
-  const [, sign, lead, rest = '', exp] = m;
-  const digits = lead + rest;
-  const point = 1 + Number(exp); // position of the decimal point within `digits`
-  if (point <= 0) return `${sign}0.${'0'.repeat(-point)}${digits}`;
-  if (point >= digits.length) return `${sign}${digits}${'0'.repeat(point - digits.length)}`;
-  return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
+  return value.toFixed(decimals);
 }
 
 function isoTime(seconds: number): string {

@@ -1,0 +1,7 @@
+# Shared start of the command-line tests, each run as `bash script.sh <lodrin-cli> <source-dir>`:
+# the tool, the checkout, a scratch folder removed on exit, and a failure that names its reason.
+cli=$1
+src=${2:-}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FEHLER: $*" >&2; exit 1; }
