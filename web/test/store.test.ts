@@ -135,6 +135,27 @@ describe('saved strategies and slots', () => {
     expect(st.setupCollapsed).toBe(true);
   });
 
+  it('has what was kept from the start, so an edit before the worker answers keeps it', async () => {
+    const storage = new MemoryStorage();
+    storage.items.set(STORAGE_KEYS.hiddenPresets, JSON.stringify(['v2']));
+    storage.items.set(STORAGE_KEYS.saved, JSON.stringify([{ name: 'Alt', cfg: { emaFast: 11 } }]));
+    const { store, rules } = await deskForTest({ storage });
+    const s = () => store.getState();
+    expect(s().hiddenPresets).toEqual(['v2']);
+    expect(s().saved.map((e) => e.name)).toEqual(['Alt']);
+    const other = rules.tables().presets.find((p) => p.id !== 'v2')!.id;
+    s().init();
+    // Before the start's reads from the worker come back.
+    s().hidePreset(other);
+    s().setCfg({ name: 'Neu' });
+    s().saveCurrent();
+    await new Promise((r) => setTimeout(r, 20));
+    expect(s().hiddenPresets).toEqual(['v2', other]);
+    expect(JSON.parse(storage.items.get(STORAGE_KEYS.hiddenPresets)!)).toEqual(['v2', other]);
+    expect(s().saved.map((e) => e.name).sort()).toEqual(['Alt', 'Neu']);
+    expect((JSON.parse(storage.items.get(STORAGE_KEYS.saved)!) as { name: string }[]).map((e) => e.name).sort()).toEqual(['Alt', 'Neu']);
+  });
+
   it('changes nothing when the browser refuses the write', async () => {
     const { store, storage } = await deskForTest();
     const s = () => store.getState();

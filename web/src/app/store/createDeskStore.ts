@@ -105,6 +105,20 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
   const counters: Counters = { run: 0, update: 0, snapshot: { last: 0, now: 0 } };
 
   const base = rules.base4h();
+  /** What the user kept (saved strategies, slots, hidden presets, collapse); never fails. */
+  const readKept = (): Partial<DeskState> => {
+    try {
+      const saved = readSaved(storage, rules);
+      return {
+        saved,
+        slots: readSlots(storage, rules, saved),
+        hiddenPresets: readHiddenPresets(storage),
+        setupCollapsed: readSetupCollapsed(storage),
+      };
+    } catch {
+      return {};
+    }
+  };
   const initial: DeskState = {
     cfg: rules.clearedConfig(),
     bars: base,
@@ -128,6 +142,9 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
     selected: [],
     cfgPast: [],
     cfgFuture: [],
+    // From the first paint on: a deletion or save must never start from empty lists, or it
+    // would overwrite what was kept.
+    ...readKept(),
   };
 
   const store = createStore<DeskStore>()((set, get) => {
@@ -302,16 +319,15 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
       },
 
       init() {
-        // Restores what the user kept; any failure leaves the initial state, without a message.
+        // Restores what the user kept at once, not after the worker's answers: an edit meanwhile
+        // would start from empty lists and then be overwritten by the late read. Any failure
+        // leaves the initial state, without a message.
+        set(readKept());
         void (async () => {
           try {
-            const saved = readSaved(storage, rules);
-            const slots = readSlots(storage, rules, saved);
-            const hiddenPresets = readHiddenPresets(storage);
-            const setupCollapsed = readSetupCollapsed(storage);
             await market.restoreLiveCaches();
             const bars = await engine.base4h();
-            set({ saved, slots, hiddenPresets, setupCollapsed, bars, sampleStart: bars.first, sampleEnd: bars.last });
+            set({ bars, sampleStart: bars.first, sampleEnd: bars.last });
           } catch {
             /* reading back never fails visibly */
           }
