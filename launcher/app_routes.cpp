@@ -104,12 +104,12 @@ struct RangeChoice {
 RangeChoice chooseRange(std::string_view header, std::uint64_t size) {
   header = trimmed(header);
   if (!header.starts_with("bytes=")) return {};
-  const std::string_view spec = trimmed(header.substr(6));
-  if (spec.find(',') != std::string_view::npos) return {};
-  const std::size_t dash = spec.find('-');
+  const std::string_view ranges = trimmed(header.substr(6));
+  if (ranges.find(',') != std::string_view::npos) return {};
+  const std::size_t dash = ranges.find('-');
   if (dash == std::string_view::npos) return {};
-  const std::string_view from = trimmed(spec.substr(0, dash));
-  const std::string_view to = trimmed(spec.substr(dash + 1));
+  const std::string_view from = trimmed(ranges.substr(0, dash));
+  const std::string_view to = trimmed(ranges.substr(dash + 1));
   if (from.empty()) {
     const auto suffix = parseCount(to);
     if (!suffix) return {};

@@ -70,19 +70,11 @@ TEST(EngineDataset, ClearedConfigurationFirstTrades) {
 TEST(EngineDataset, HeikinAshiTouchFirstTrades) {
   // The SCALPING preset's signal part on 4-hour bars: HA marubozu beyond EMA 34, fill at the touch
   // of EMA 8 within 8 bars, percent stop (clamped to the 1.4 % take-profit), cooldown 8 bars.
-  StrategyConfig c = baseConfig();
-  c.useEma = false;
-  c.useTrend = false;
-  c.useAtr = false;
-  c.useHa = true;
-  c.haPreset = "maru_touch";
-  c.haEmaSignal = 34;
-  c.haEmaEntry = 8;
-  c.haWaitBars = 8;
-  c.haEntryMode = "ema_touch";
-  c.stopAtr = 1.6;
-  c.tpPct = 1.4;
-  c.cooldownBars = 8;
+  StrategyConfig c;
+  for (const Preset& p : presets())
+    if (p.id == "scalping") c = p.cfg;
+  c.timeframe = "4h";
+  c.sampleWindow = "all";
   const auto r = runBacktest(bars4h(), c);
   expectFirstTrades(r, {
                            {"1578499200-long-0", 8116.11154717505, 8000.885648351213, -106.78406102695052, 1, "stop"},
