@@ -7,29 +7,23 @@ source "$(dirname "$0")/lib/harness.bash" "$@"
 bars=$work/bars.csv
 printf 't,o,h,l,c,v\n1704067200,10,12,9,11,5\n1704081600,11,13,10,12,3\n1704096000,12,12.5,8,9,4\n1704110400,9,10,8.5,9.5,2\n' > "$bars"
 
-expect() {  # expect JSON ARGS...
-  local want=$1; shift
-  local got
-  got=$("$cli" indicator "$@" --bars "$bars") || fail "$* endete mit Fehler"
-  [ "$got" = "$want" ] || fail "$*: erwartet $want, erhalten $got"
-}
 
 # Closes 11, 12, 9, 9.5: sma over 2 bars, rsi with gains 1, 0.5 and a loss of 3 (length 2).
-expect '{"sma":[11,11.5,10.5,9.25]}' sma --param length=2
-expect '{"rsi":[100,100,14.285714285714292,33.33333333333333]}' rsi --param length=2
+expect_indicator '{"sma":[11,11.5,10.5,9.25]}' sma --param length=2
+expect_indicator '{"rsi":[100,100,14.285714285714292,33.33333333333333]}' rsi --param length=2
 # highest reads the highs by default, another column on request; a decimal comma is accepted.
-expect '{"highest":[12,13,13,12.5]}' highest --param length=2
-expect '{"highest":[11,12,12,12]}' highest --param length=2,5 --param source=close
+expect_indicator '{"highest":[12,13,13,12.5]}' highest --param length=2
+expect_indicator '{"highest":[11,12,12,12]}' highest --param length=2,5 --param source=close
 # obv: +3, −4, +2 from the volumes 3, 4, 2.
-expect '{"obv":[0,3,-1,1]}' obv
+expect_indicator '{"obv":[0,3,-1,1]}' obv
 # Multi-output members by their names; bar 0 of supertrend is the lower band (10.5 − 3 × 3).
 "$cli" indicator macd --bars "$bars" | grep -q '^{"line":\[0,.*\],"signal":\[0,.*\],"hist":\[0,.*\]}$' \
   || fail "macd-Mitglieder"
 "$cli" indicator supertrend --bars "$bars" | grep -q '^{"line":\[1.5,.*\],"dir":\[1,1,1,1\]}$' \
   || fail "supertrend bar 0"
 # An ema length of −1 gives alpha = ∞: NaN on bar 1, printed as null, and a fresh seed on bar 2.
-expect '{"ema":[11,null,9,null]}' ema --param length=-1
-expect '{"emaEnsembleShare":[0,0,0,0]}' emaEnsembleShare --param lengths=
+expect_indicator '{"ema":[11,null,9,null]}' ema --param length=-1
+expect_indicator '{"emaEnsembleShare":[0,0,0,0]}' emaEnsembleShare --param lengths=
 
 # Errors: German text on stderr, exit code 1, nothing on stdout.
 check_error() {  # check_error TEXT ARGS...
