@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 # Debian packages: the C++ toolchain and libraries, Emscripten for the browser engine,
 # mingw-w64 for the Windows launcher, Chromium for the browser tests, curl for the launcher's end-to-end tests.
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev zlib1g-dev libboost-dev
   emscripten nodejs
