@@ -31,7 +31,8 @@ TEST(TuneProbes, TakeProfitStopAndToggleProbes) {
   cfg.tpPct = 0;
   EXPECT_EQ(labels(tuneProbes(cfg), "tpPct"), std::vector<std::string>{"up TP 0,75 % setzen"});
   cfg.tpPct = 0.75;
-  EXPECT_EQ(labels(tuneProbes(cfg), "tpPct"), (std::vector<std::string>{"up TP 1,01 %", "down TP 0,53 %"}));
+  // 0.75 × 0.7 is 0.52499999999999991 in binary, which the German format writes as 0,52.
+  EXPECT_EQ(labels(tuneProbes(cfg), "tpPct"), (std::vector<std::string>{"up TP 1,01 %", "down TP 0,52 %"}));
   EXPECT_EQ(labels(tuneProbes(cfg), "stopAtr"), (std::vector<std::string>{"up SL 3.13 ATR", "down SL 1.80 ATR"}));
   EXPECT_EQ(labels(tuneProbes(cfg), "useTrend"), std::vector<std::string>{"off Trend-Filter aus"});
   EXPECT_EQ(labels(tuneProbes(cfg), "trailAtr"), std::vector<std::string>{"up Trail 1,2 ATR"});
