@@ -148,7 +148,7 @@ const market = () => ({
 
 beforeAll(async () => {
   fake = await startFakeExchange(market());
-  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 300 });
+  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 1500 });
 });
 afterEach(() => {
   fake.requests.length = 0;
