@@ -1,7 +1,6 @@
 #include "core/engine/prepared_series.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -21,6 +20,7 @@
 #include "core/indicators/volatility.h"
 #include "core/indicators/volume.h"
 #include "core/indicators/volume_profile.h"
+#include "core/text/exact_number.h"
 
 namespace lodrin {
 namespace {
@@ -97,12 +97,7 @@ class Memo {
  private:
   static std::string key(std::string_view fn, std::initializer_list<double> params) {
     std::string k(fn);
-    char buf[32];
-    for (double p : params) {
-      const auto end = std::to_chars(buf, buf + sizeof buf, p).ptr;
-      k += '|';
-      k.append(buf, end);
-    }
+    for (double p : params) k += '|' + exactKey(p);
     return k;
   }
 
@@ -128,7 +123,9 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
   const bool needTime = c.useVwap || c.useVp;
   const auto cols = m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
                                       [&] { return columns(bars, needOpen, needVolume, needTime); });
-  const auto& [open, high, low, close, volume, time] = *cols;
+  // Named references, not a structured binding: the lambdas below capture them.
+  const auto &open = cols->open, &high = cols->high, &low = cols->low, &close = cols->close, &volume = cols->volume;
+  const auto& time = cols->time;
 
   // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
   auto emaOf = [&](double n) { return m.value<Doubles>("ema", {n}, kD, [&] { return ema(close, n); }); };

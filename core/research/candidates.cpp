@@ -1,9 +1,9 @@
 #include "core/research/candidates.h"
 
-#include <charconv>
 
 #include "core/research/scores.h"
 #include "core/research/tuning.h"
+#include "core/text/exact_number.h"
 
 namespace lodrin {
 namespace {
@@ -127,10 +127,8 @@ const Template kTemplates[] = {
 class Key {
  public:
   Key& operator()(double x) {
-    char buf[32];
-    const auto end = std::to_chars(buf, buf + sizeof buf, x == 0 ? 0.0 : x).ptr;
     text_ += '|';
-    text_.append(buf, end);
+    text_ += exactKey(x);
     return *this;
   }
   Key& operator()(bool b) {

@@ -1,7 +1,6 @@
 #include "core/research/tuning.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -10,6 +9,7 @@
 #include "core/research/small_account_hints.h"
 #include "core/text/fixed_point.h"
 #include "core/text/german_number.h"
+#include "core/text/exact_number.h"
 
 namespace lodrin {
 namespace {
@@ -85,12 +85,7 @@ double tuneScore(const BacktestResult& result, double capital, bool small) {
   return s;
 }
 
-std::string plainNumber(double x) {
-  if (x == 0) return "0";
-  char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, x).ptr;
-  return std::string(buf, end);
-}
+std::string plainNumber(double x) { return shortestDecimal(x); }
 
 std::vector<ParamChange> paramDiff(const StrategyConfig& a, const StrategyConfig& b) {
   std::vector<ParamChange> out;
@@ -121,8 +116,10 @@ std::vector<TuneProbe> tuneProbes(const StrategyConfig& cfg) {
   };
   const bool shortTf = cfg.timeframe == "1m" || cfg.timeframe == "5m";
   if (cfg.tpPct > 0) {
-    for (auto [dir, f] : {std::pair{"up", 1.35}, std::pair{"down", 0.7}})
-      probe("tpPct", dir, "TP " + de(cfg.tpPct * f) + " %", [&](auto& c) { c.tpPct = roundTo(cfg.tpPct * f, 3); });
+    for (const auto& step : {std::pair{"up", 1.35}, std::pair{"down", 0.7}}) {
+      const double value = roundTo(cfg.tpPct * step.second, 3);
+      probe("tpPct", step.first, "TP " + de(cfg.tpPct * step.second) + " %", [&](auto& c) { c.tpPct = value; });
+    }
   } else {
     probe("tpPct", "up", "TP 0,75 % setzen", [](auto& c) { c.tpPct = 0.75; });
   }
