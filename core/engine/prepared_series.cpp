@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 
+#include "core/data/warmup.h"
 #include "core/engine/htf_bias.h"
+#include "core/engine/signal_families.h"
 #include "core/indicators/extremes.h"
 #include "core/indicators/heikin_ashi.h"
 #include "core/indicators/liquidity_sweep.h"
@@ -53,20 +54,6 @@ Columns columns(std::span<const Bar> bars, bool needOpen, bool needVolume, bool 
     if (needTime) c.time[i] = b.t;
   }
   return c;
-}
-
-// Largest term; a term that is not a number makes the whole maximum not a number.
-double maxOrNan(std::initializer_list<double> terms) {
-  double best = -std::numeric_limits<double>::infinity();
-  for (double x : terms) {
-    if (std::isnan(x)) return x;
-    best = std::max(best, x);
-  }
-  return best;
-}
-
-bool needsStructure(const StrategyConfig& c) {
-  return c.useBos || c.useChoch || c.useFvg || c.useBreaker || c.useDiv;
 }
 
 // Looks series up in the caller's memo (a search's cache) under "function|param|param…", with the
@@ -118,9 +105,11 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c)
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c, SeriesMemo* memo) {
   PreparedSeries s;
   const Memo m(memo, bars);
-  const bool needOpen = c.useHa || c.useCvd || c.usePa || needsStructure(c);
-  const bool needVolume = c.useVwap || c.useCvd || c.useVp || c.useObv || c.useRvol;
-  const bool needTime = c.useVwap || c.useVp;
+  const unsigned need = preparedNeeds(c);
+  const auto needs = [need](unsigned bits) { return (need & bits) != 0; };
+  const bool needOpen = needs(kNeedHa | kNeedCvd | kNeedPa | kNeedStructure);
+  const bool needVolume = needs(kNeedVwap | kNeedCvd | kNeedVp | kNeedObv | kNeedRvol);
+  const bool needTime = needs(kNeedVwap | kNeedVp);
   const auto cols = m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
                                       [&] { return columns(bars, needOpen, needVolume, needTime); });
   // Named references, not a structured binding: the lambdas below capture them.
@@ -130,33 +119,33 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
   // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
   auto emaOf = [&](double n) { return m.value<Doubles>("ema", {n}, kD, [&] { return ema(close, n); }); };
 
-  if (c.useEma || c.useTrend) s.emaFast = emaOf(std::max(2.0, c.emaFast));
-  if (c.useEma) s.emaSlow = emaOf(std::max(3.0, c.emaSlow));
-  if (c.useTrend) s.emaTrend = emaOf(std::max(5.0, c.emaTrend));
+  if (needs(kNeedEmaFast)) s.emaFast = emaOf(std::max(2.0, c.emaFast));
+  if (needs(kNeedEmaSlow)) s.emaSlow = emaOf(std::max(3.0, c.emaSlow));
+  if (needs(kNeedEmaTrend)) s.emaTrend = emaOf(std::max(5.0, c.emaTrend));
   const double atrLen = std::max(2.0, c.atrLen);
   s.atr = m.value<Doubles>("atr", {atrLen}, kD, [&] { return atr(high, low, close, atrLen); });
-  if (c.useAdx || c.useRegime) {
+  if (needs(kNeedAdx)) {
     const double len = std::max(2.0, orDefault(c.adxLen, 14));
     s.adx = m.value<Doubles>("adx", {len}, kD, [&] { return adx(high, low, close, len); });
   }
   // RSI and MACD also feed the divergence detector, which reads them from the cache-shared values.
-  if (c.useRsi || c.usePullback || c.useDiv) {
+  if (needs(kNeedRsi)) {
     const double len = std::max(2.0, orDefault(c.rsiLen, 14));
     s.rsi = m.value<Doubles>("rsi", {len}, kD, [&] { return rsi(close, len); });
   }
-  if (c.useDonchian) {
+  if (needs(kNeedDonchian)) {
     const double len = std::max(2.0, c.donchianLen);
     s.donchianUpper = m.value<Doubles>("highest", {len}, kD, [&] { return highest(high, len); });
     s.donchianLower = m.value<Doubles>("lowest", {len}, kD, [&] { return lowest(low, len); });
   }
-  if (c.useMacd || c.usePullback || c.useDiv) {
+  if (needs(kNeedMacd)) {
     const double f = orDefault(c.macdFast, 12), sl = orDefault(c.macdSlow, 26), sg = orDefault(c.macdSignal, 9);
     auto md = m.value<Macd>("macd", {f, sl, sg}, 3 * kD, [&] { return macd(close, f, sl, sg); });
     s.macdLine = std::move(md.line);
     s.macdSignal = std::move(md.signal);
     s.macdHist = std::move(md.hist);
   }
-  if (c.useHa) {
+  if (needs(kNeedHa)) {
     auto ha = m.value<HeikinAshi>("heikinAshi", {}, 4 * kD, [&] { return heikinAshi(open, high, low, close); });
     s.haO = std::move(ha.o);
     s.haH = std::move(ha.h);
@@ -166,9 +155,9 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.haEntryEma = emaOf(std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry));
     if (c.haStopEma > 1) s.haStopEma = emaOf(std::max(2.0, c.haStopEma));
   }
-  if (c.useVwap)
+  if (needs(kNeedVwap))
     s.vwap = m.value<Doubles>("vwap", {c.vwapLen}, kD, [&] { return vwap(time, high, low, close, volume, c.vwapLen); });
-  if (c.useCvd) {
+  if (needs(kNeedCvd)) {
     const double len = std::max(2.0, c.cvdEma);
     auto cv = m.value<std::pair<Doubles, Doubles>>("cvd", {len}, 2 * kD, [&] {
       auto line = cvd(open, high, low, close, volume).cvd;
@@ -178,7 +167,7 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.cvd = std::move(cv.first);
     s.cvdEma = std::move(cv.second);
   }
-  if (c.useVp) {
+  if (needs(kNeedVp)) {
     auto vp = m.value<ProfileSeries>("volumeProfile", {c.vpLookback, c.vpValueArea}, 3 * kD, [&] {
       return volumeProfileSeries(time, high, low, close, volume, c.vpLookback, c.vpValueArea / 100);
     });
@@ -186,13 +175,13 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.vpVah = std::move(vp.vah);
     s.vpVal = std::move(vp.val);
   }
-  if (c.useFib) {
+  if (needs(kNeedFib)) {
     auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing); });
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
     s.fibEma = emaOf(std::max(2.0, c.fibEma));
   }
-  if (c.usePa) {
+  if (needs(kNeedPa)) {
     auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 2, [&] {
       return priceAction(open, high, low, close, c.paSwing, c.paTol);
     });
@@ -201,33 +190,33 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.paLong = std::move(pa.longSig);
     s.paShort = std::move(pa.shortSig);
   }
-  if (c.useBb) {
+  if (needs(kNeedBb)) {
     const double len = std::max(5.0, c.bbLen);
     auto bb = m.value<Bollinger>("bollinger", {len, c.bbStd}, 3 * kD, [&] { return bollinger(close, len, c.bbStd); });
     s.bbMid = std::move(bb.mid);
     s.bbUpper = std::move(bb.upper);
     s.bbLower = std::move(bb.lower);
   }
-  if (c.useSt)
+  if (needs(kNeedSt))
     s.stDir = m.value<Flags>("supertrend", {c.stPeriod, c.stMult}, 1,
                              [&] { return supertrend(high, low, close, c.stPeriod, c.stMult).dir; });
-  if (c.useCci) {
+  if (needs(kNeedCci)) {
     const double len = std::max(5.0, c.cciLen);
     s.cci = m.value<Doubles>("cci", {len}, kD, [&] { return cci(high, low, close, len); });
   }
-  if (c.useStoch) {
+  if (needs(kNeedStoch)) {
     const double len = std::max(5.0, c.stochLen);
     s.stochK = m.value<Doubles>("stochastic", {len}, kD, [&] { return stochastic(high, low, close, len).k; });
   }
-  if (c.useWt) {
+  if (needs(kNeedWt)) {
     auto wt = m.value<WaveTrend>("waveTrend", {}, 2 * kD, [&] { return waveTrend(high, low, close); });
     s.wt1 = std::move(wt.wt1);
     s.wt2 = std::move(wt.wt2);
   }
-  if (c.usePriceEma) s.priceEma = emaOf(std::max(5.0, c.priceEmaLen));
-  if (c.useEnsemble)
+  if (needs(kNeedPriceEma)) s.priceEma = emaOf(std::max(5.0, c.priceEmaLen));
+  if (needs(kNeedEnsemble))
     s.ensemble = m.value<Doubles>("emaEnsemble", {}, kD, [&] { return emaEnsembleShare(close, kEmaEnsembleLengths); });
-  if (c.useObv) {
+  if (needs(kNeedObv)) {
     auto ob = m.value<std::pair<Doubles, Doubles>>("obv", {}, 2 * kD, [&] {
       auto line = obv(close, volume);
       auto smooth = ema(line, 20);
@@ -236,7 +225,7 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.obv = std::move(ob.first);
     s.obvEma = std::move(ob.second);
   }
-  if (needsStructure(c)) {
+  if (needs(kNeedStructure)) {
     // The divergence part reads RSI and MACD histogram, so their lengths belong to the key.
     const double rl = s.rsi.empty() ? 0 : std::max(2.0, orDefault(c.rsiLen, 14));
     const double mf = orDefault(c.macdFast, 12), ms_ = orDefault(c.macdSlow, 26), mg = orDefault(c.macdSignal, 9);
@@ -252,15 +241,15 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.divL = std::move(ms.divL);
     s.divS = std::move(ms.divS);
   }
-  if (c.useSweep) {
+  if (needs(kNeedSweep)) {
     auto sw = m.value<SweepSignals>("liquiditySweep", {c.sweepTol}, 2,
                                     [&] { return liquiditySweep(high, low, close, c.sweepTol); });
     s.sweepLong = std::move(sw.long_);
     s.sweepShort = std::move(sw.short_);
   }
-  if (c.useRvol)
+  if (needs(kNeedRvol))
     s.rvol = m.value<Doubles>("relativeVolume", {c.rvolLen}, kD, [&] { return relativeVolume(volume, c.rvolLen); });
-  if (c.useHtfBias) {
+  if (needs(kNeedHtf)) {
     const std::string fn = "htfBias|" + c.timeframe + "|" + c.htfTimeframe + "|" + c.htfMode;
     s.htf = m.value<Flags>(fn, {c.htfEma}, 1,
                            [&] { return htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma); });
@@ -268,39 +257,6 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
   return s;
 }
 
-double warmupIndex(const StrategyConfig& c) {
-  auto on = [](bool sw, double term) { return sw ? term : 0.0; };
-  const bool structure = needsStructure(c);
-  const double w = maxOrNan({
-      on(c.useTrend, c.emaTrend),
-      on(c.useEma, c.emaSlow),
-      on(c.useAdx, 2 * c.adxLen),
-      on(c.useDonchian, c.donchianLen),
-      on(c.useRsi, c.rsiLen),
-      on(c.useMacd, c.macdSlow + c.macdSignal),
-      on(c.useAtr, c.atrLen),
-      on(c.useHa, maxOrNan({c.haEmaSignal, c.haEmaEntry, c.haStopEma})),
-      on(c.useVwap, c.vwapLen > 1 ? c.vwapLen : 96),
-      on(c.useCvd, c.cvdEma),
-      on(c.useVp, c.vpLookback > 1 ? c.vpLookback : 96),
-      on(c.useFib, maxOrNan({3 * c.fibSwing, c.fibEma})),
-      on(c.usePa, maxOrNan({3 * c.paSwing, 24})),
-      on(c.useBb, c.bbLen),
-      on(c.useSt, 2 * c.stPeriod),
-      on(c.useCci, c.cciLen),
-      on(c.useStoch, c.stochLen),
-      on(c.useWt, 40),
-      on(c.usePriceEma, c.priceEmaLen),
-      on(c.useEnsemble, 1200),
-      on(c.useObv, 30),
-      on(structure, 24),
-      on(c.useSweep, 12),
-      on(c.useRvol, c.rvolLen),
-      on(c.useRegime, c.adxLen > 2 ? 2 * c.adxLen : 28),
-      on(c.useHtfBias, static_cast<double>(htfWarmup(c.timeframe, c.htfTimeframe, c.htfEma))),
-      30.0,
-  });
-  return w + 5;
-}
+double warmupIndex(const StrategyConfig& c) { return warmupLength(c, MissingTerm::Spoils); }
 
 }  // namespace lodrin

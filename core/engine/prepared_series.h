@@ -61,8 +61,9 @@ class SeriesMemo {
 // The same series, looked up in `memo` first (null: computed as above). Equal doubles either way.
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& cfg, SeriesMemo* memo);
 
-// First bar index from which setups are evaluated: the largest length a switched-on family needs,
-// plus 5. Not a number when a needed length is not a number (then no setup is ever evaluated).
+// First bar index from which setups are evaluated: the largest warm-up term of the switched-on
+// families (warmupTerms, shared with the window lead), at least 30, plus 5. Not a number when a
+// needed length is not a number (then no setup is ever evaluated).
 double warmupIndex(const StrategyConfig& cfg);
 
 }  // namespace lodrin
