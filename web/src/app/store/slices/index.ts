@@ -12,6 +12,7 @@ import { persistenceSlice, type PersistenceSlice } from './persistence';
 import { researchSlice, type ResearchSlice } from './research';
 import { runSlice, type RunSlice } from './run';
 import { selectionSlice, type SelectionSlice } from './selection';
+import { tuningSlice, type TuningSlice } from './tuning';
 import { uiSlice, type UiSlice } from './ui';
 
 export type { ResearchJob } from './research';
@@ -22,7 +23,8 @@ export type DeskStore = ConfigSlice &
   PersistenceSlice &
   SelectionSlice &
   UiSlice &
-  ResearchSlice;
+  ResearchSlice &
+  TuningSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -33,6 +35,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...selectionSlice(kit)(...a),
   ...uiSlice(kit)(...a),
   ...researchSlice(kit)(...a),
+  ...tuningSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
