@@ -8,7 +8,7 @@ export type TuningSlice = Pick<DeskActions, 'improve' | 'runWalkForward'>;
 
 type Search = 'autoTune' | 'walkForwardCheck';
 
-export const tuningSlice: DeskSlice<TuningSlice> = (kit) => (set, get) => {
+export const tuningSlice: DeskSlice<TuningSlice> = (kit) => (set, get, api) => {
   const { research } = kit;
 
   const searchAction = (kind: keyof TuningSlice, search: Search, status: string, fallback: string) => {
@@ -16,19 +16,12 @@ export const tuningSlice: DeskSlice<TuningSlice> = (kit) => (set, get) => {
     if (!find) return;
     // What a stop restores: the store as it was before the action (its snapshot included).
     const { cfgPast, cfgFuture, error, tuneSummary } = get();
+    let cancel = () => {};
     kit.researchAction({
       status,
       fallback,
       keepSelected: kind === 'improve',
       search: async (cfg, win, isCurrent) => {
-        const token = kit.counters.run;
-        const cancel = () => {
-          if (!kit.isCurrentToken(token)) return;
-          kit.takeRunToken(); // the frame is stale from here on and publishes nothing
-          research.cancel?.();
-          set({ cfgPast, cfgFuture, error, tuneSummary, running: false, status: null, job: null });
-        };
-        set({ job: { kind, done: 0, total: 0, cancel } });
         try {
           return await find(cfg, win, (done, total) => {
             // A newer run or search took over: stop this one now rather than at its end.
@@ -39,6 +32,24 @@ export const tuningSlice: DeskSlice<TuningSlice> = (kit) => (set, get) => {
           if (get().job?.cancel === cancel) set({ job: null });
         }
       },
+    });
+    // The run frame took its token synchronously; the job exists from the first paint on.
+    const token = kit.counters.run;
+    cancel = () => {
+      if (!kit.isCurrentToken(token)) return;
+      kit.takeRunToken(); // the frame is stale from here on and publishes nothing
+      research.cancel?.();
+      set({ cfgPast, cfgFuture, error, tuneSummary, running: false, status: null, job: null });
+    };
+    if (!kit.isCurrentToken(token) || !get().running) return;
+    set({ job: { kind, done: 0, total: 0, cancel } });
+    // The job ends with its run: a newer run or a failure before the search leaves no stale job.
+    const unsubscribe = api.subscribe((state) => {
+      if (state.job?.cancel !== cancel) unsubscribe();
+      else if (!kit.isCurrentToken(token) || !state.running) {
+        unsubscribe();
+        set({ job: null });
+      }
     });
   };
 
