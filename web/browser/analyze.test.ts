@@ -129,9 +129,11 @@ describe('the Analyze tab in the browser', () => {
     const pickedLabel = await picked.innerText();
     await picked.click();
     await expect.poll(() => picked.getAttribute('data-variant')).toBe('default');
+    const clicked = Date.now();
     await view.getByRole('button', { name: 'Freigeben und anwenden' }).click();
     // The run opens the result tab; the marks of the old result are gone.
     await page.locator('[data-panel=charts]:not([hidden])').waitFor({ timeout: 60_000 });
+    console.info(`"Freigeben und anwenden" bis zum Start des Laufs: ${Date.now() - clicked} ms`);
     await waitForRun();
     await page.getByTestId('key-figures').waitFor();
     await tab('Trades').click();

@@ -71,9 +71,8 @@ describe('the analysis slice of the store', () => {
   it('follows the marks, ignores vanished ones, applies cards and tested recipes', async () => {
     const { store } = await deskForTest();
     const s = () => store.getState();
-    await waitFor(() => s().learn);
-    expect(s().learn!.cards.map((c) => c.id)).toEqual(['vwap_adx', 'vp_cvd', 'fib_ema', 'fib_map', 'pa_qm', 'pa_fake']);
-    expect(s().learn!.bookRef.authors).toBe('Kakushadze & Serur');
+    expect(s().learn.cards.map((c) => c.id)).toEqual(['vwap_adx', 'vp_cvd', 'fib_ema', 'fib_map', 'pa_qm', 'pa_fake']);
+    expect(s().learn.bookRef.authors).toBe('Kakushadze & Serur');
 
     s().setCfg({ timeframe: '4h', sampleWindow: 'all' });
     s().run(false);
@@ -97,12 +96,12 @@ describe('the analysis slice of the store', () => {
     expect(await s().analysisCsvText()).toBeNull();
     expect(await s().applyRecipe(null)).toBeNull();
 
-    await s().applyLearnCard('vwap_adx');
+    s().applyLearnCard('vwap_adx');
     expect(s().cfg.useVwap).toBe(true);
     expect(s().cfg.kind).toBe('vwap_adx');
     expect(s().running).toBe(false);
     const before = s().cfg;
-    await s().applyLearnCard('unbekannt');
+    s().applyLearnCard('unbekannt');
     expect(s().cfg).toBe(before);
 
     s().selectWinners();

@@ -119,15 +119,8 @@ export interface LearnCards {
   bookRef: BookRef;
 }
 
-/** The worker operations the host passes straight to the core. */
-export const ANALYSIS_OPS = [
-  'analysisFeatures',
-  'suggestFromMarks',
-  'analysisCsv',
-  'testRecipes',
-  'learnRecipes',
-  'learnRecipePatch',
-] as const;
+/** The worker operations the host passes straight to the core (the learn cards are answered by the main thread's rules). */
+export const ANALYSIS_OPS = ['analysisFeatures', 'suggestFromMarks', 'analysisCsv', 'testRecipes'] as const;
 
 export function analysisEngine(engine: EngineClient) {
   return {
@@ -145,8 +138,6 @@ export function analysisEngine(engine: EngineClient) {
         matches: matches.map((m) => ({ id: m.id, patch: m.patch })),
         picked: picked ?? '',
       }),
-    learnCards: () => engine.raw<LearnCards>('learnRecipes'),
-    learnRecipePatch: (id: string) => engine.raw<Partial<StrategyConfig>>('learnRecipePatch', { id }),
   };
 }
 

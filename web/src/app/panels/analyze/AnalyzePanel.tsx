@@ -63,19 +63,18 @@ function LearnIntro() {
   const learn = useDesk((s) => s.learn);
   return (
     <div className="grid gap-4" data-testid="analyze-learn">
-      <LearnCards compact={false} onPick={(id) => void deskStore().getState().applyLearnCard(id)} />
+      <LearnCards compact={false} onPick={(id) => deskStore().getState().applyLearnCard(id)} />
       <p className="text-sm text-muted">
         Im Trade-Log Trades per Häkchen markieren, oder „Alle Gewinner“ / „Alle Verlierer“. Analyze liest MACD, RSI, VWAP,
         CVD, POC/VA, Fib, ATR, ADX und Price Action (QM / Fakeout) am Entry und ordnet sie einem Rezept zu — Tutorial{' '}
-        {learn?.bookRef.title ?? ''} plus VWAP+ADX, Volume Profile+CVD, Fibonacci+EMA 9 und Institutional Price Action.
+        {learn.bookRef.title} plus VWAP+ADX, Volume Profile+CVD, Fibonacci+EMA 9 und Institutional Price Action.
       </p>
     </div>
   );
 }
 
 function LearnCards({ compact, onPick }: { compact: boolean; onPick: (id: string) => void }) {
-  const cards = useDesk((s) => s.learn?.cards);
-  if (!cards) return null;
+  const cards = useDesk((s) => s.learn.cards);
   return (
     <div className="grid gap-3 lg:grid-cols-2" data-testid="learn-cards">
       {cards.map((c) => (
@@ -139,7 +138,7 @@ interface ViewProps {
 function AnalysisView({ rows, averages, applying, setApplying, messages, setMessages, picked, setPicked }: ViewProps) {
   const running = useDesk((s) => s.running);
   const suggestion = useDesk((s) => s.suggestion);
-  const book = useDesk((s) => s.learn?.bookRef ?? null);
+  const book = useDesk((s) => s.learn.bookRef);
   const [page, setPage] = useState(1);
   const [sort, setSort] = useState<SortState<AnalyzeSortKey>>(UNSORTED);
 
@@ -210,7 +209,7 @@ function AnalysisView({ rows, averages, applying, setApplying, messages, setMess
         ))}
       </div>
 
-      {recipe && book && (
+      {recipe && (
         <RecipeCard recipe={recipe} matches={matches} note={suggestion?.notes[0]} book={book} onPick={setPicked} />
       )}
 

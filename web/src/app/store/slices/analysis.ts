@@ -10,10 +10,10 @@ export interface AnalysisSlice {
   analysis: MarkAnalysis | null;
   /** Recipes ranked for `analysis` and the current configuration; null while none is marked. */
   suggestion: MarkSuggestion | null;
-  /** The learn cards and the book the recipes cite (loaded once from the core). */
-  learn: LearnCards | null;
+  /** The learn cards and the book the recipes cite. */
+  learn: LearnCards;
   /** "Als Regel übernehmen": the card's rule set through `setCfg`; no run follows. */
-  applyLearnCard(id: string): Promise<void>;
+  applyLearnCard(id: string): void;
   /**
    * "Freigeben und anwenden": tests the picked recipe (else the best match) and the next matches on
    * the run's bars, takes the best configuration through `setCfg` and runs it. Null when nothing
@@ -41,7 +41,7 @@ export const analysisSlice: DeskSlice<AnalysisSlice> = (kit) => (set, get, api) 
     const token = ++suggestionToken;
     const { analysis, cfg } = get();
     if (!analysis || analysis.features.length === 0) {
-      set({ suggestion: null });
+      if (get().suggestion !== null) set({ suggestion: null });
       return;
     }
     try {
@@ -57,7 +57,7 @@ export const analysisSlice: DeskSlice<AnalysisSlice> = (kit) => (set, get, api) 
     const { result, selected, bars } = get();
     const trades = markedTrades(result?.trades ?? [], selected);
     if (trades.length === 0) {
-      set({ analysis: null });
+      if (get().analysis !== null) set({ analysis: null });
       void refreshSuggestion();
       return;
     }
@@ -76,18 +76,14 @@ export const analysisSlice: DeskSlice<AnalysisSlice> = (kit) => (set, get, api) 
     if (s.result !== prev.result || s.selected !== prev.selected || s.bars !== prev.bars) void refreshFeatures();
     else if (s.cfg !== prev.cfg) void refreshSuggestion();
   });
-  void core.learnCards().then(
-    (learn) => set({ learn }),
-    () => undefined,
-  );
 
   return {
     analysis: null,
     suggestion: null,
-    learn: null,
+    learn: kit.rules.learnCards(),
 
-    async applyLearnCard(id: string) {
-      const patch = await core.learnRecipePatch(id);
+    applyLearnCard(id: string) {
+      const patch = kit.rules.learnRecipePatch(id);
       if (Object.keys(patch).length > 0) get().setCfg(patch);
     },
 
