@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/catalog/strategy_library.h"
+#include "core/engine/config.h"
+#include "core/json/config_json.h"
 
 namespace lodrin {
 
@@ -29,5 +31,17 @@ const CatalogEntry* findCatalogEntry(std::span<const CatalogEntry> catalog, std:
 }
 
 bool isVaultEntry(const CatalogEntry& entry) { return entry.id.starts_with(kVaultIdPrefix); }
+
+StrategyConfig catalogConfigFor(const StrategyConfig& current, const CatalogEntry& entry) {
+  StrategyConfig next = completeConfig(configToJson(entry.cfg));
+  next.capital = current.capital;
+  next.leverage = current.leverage;
+  next.feePct = current.feePct;
+  next.slipBps = current.slipBps;
+  next.sampleWindow = current.sampleWindow;
+  next.sampleFrom = current.sampleFrom;
+  next.sampleTo = current.sampleTo;
+  return applyLocked(current, next);
+}
 
 }  // namespace lodrin

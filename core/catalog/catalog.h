@@ -20,5 +20,9 @@ const CatalogEntry* findCatalogEntry(std::span<const CatalogEntry> catalog, std:
 // True for an entry of the vault (its id begins with "vault-").
 bool isVaultEntry(const CatalogEntry& entry);
 
+// The configuration that loading `entry` over `current` gives: the entry's configuration
+// completed, with current's capital, leverage, fee, slippage and backtest window laid over it,
+// then current's locks applied (which also clamps the stop).
+StrategyConfig catalogConfigFor(const StrategyConfig& current, const CatalogEntry& entry);
 
 }  // namespace lodrin
