@@ -103,7 +103,7 @@ describe('the Analyze tab in the browser', () => {
     // "Dieses Rezept wählen" on the Quasimodo card picks that recipe.
     await view.locator('[data-slot=learn-card][data-id=pa_qm]').getByRole('button', { name: 'Dieses Rezept wählen' }).click();
     await expect.poll(() => card.getAttribute('data-id')).toBe('pa_qm');
-    expect(await card.innerText()).toContain('Lernkarte');
+    expect(await card.textContent()).toContain('Lernkarte'); // shown in upper case
     expect(await card.getByTestId('recipe-patch').innerText()).toContain('PA QM');
   });
 
