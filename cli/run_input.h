@@ -21,11 +21,11 @@ StrategyConfig readConfigFile(const std::string& path);
 // datasets, for a window of fewer than 20 bars.
 Series barsForRun(const Args& args, const StrategyConfig& cfg);
 
-// Path of `--config`; throws std::invalid_argument (German) when it is missing.
+// Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);
 
-// Runs a command body so that wrong usage (std::invalid_argument) exits with 2 and a German
-// message plus the usage line, other failures with 1.
+// Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
+// the usage line, other failures with 1.
 int guarded(const char* usage, const std::function<int()>& body);
 
 // Writes one JSON document and a line break to stdout.
