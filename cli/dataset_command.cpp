@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/command.h"
+#include "core/json/json_errors.h"
 #include "core/data/bars_csv.h"
 #include "core/data/bars_file.h"
 #include "core/data/base_series.h"
@@ -280,6 +281,8 @@ int datasetBuild(const Args& args) {
     for (const auto& row : table)
       if (!row.is_array() || row.size() != 15) throw std::runtime_error("jede Zeile muss genau 15 Werte haben");
     vaultRows = table.size();
+  } catch (const nlohmann::json::exception& e) {
+    throw std::runtime_error(vaultPath.string() + ": " + germanJsonError(e));
   } catch (const std::exception& e) {
     throw std::runtime_error(vaultPath.string() + ": " + e.what());
   }
