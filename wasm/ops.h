@@ -24,9 +24,10 @@ Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
+Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, lookaheadOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();
@@ -36,6 +37,10 @@ json barsInfo(const SharedSeries& s, const std::string& timeframe);
 
 // The bars of a handle from barsInfo; throws (German) when it is no longer held.
 SharedSeries handleBars(const json& handle);
+
+// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length;
+// throws (German) when a column is missing or of another length.
+Series columnBars(const json& cols);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);
