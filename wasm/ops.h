@@ -25,9 +25,10 @@ Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
 Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
+Operations chartOps();  // the price chart's columns and trade levels (chart_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, lookaheadOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, lookaheadOps, chartOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();

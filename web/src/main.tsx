@@ -18,7 +18,8 @@ try {
   const engine = startEngineWorker();
   const rules = new ConfigRules(await EngineModule.load());
   // Searches run in a worker of their own (started with the first search), so one can be stopped at once.
-  const research = deskResearch(startResearchWorker(engine));
+  // The lookahead check after each run has a worker of its own, so searches and checks never stop each other.
+  const research = deskResearch(startResearchWorker(engine), startResearchWorker(engine));
   installDesk(createDeskStore({ rules, engine, storage: browserStorage(), research }), rules);
   performance.mark('lodrin-desk-ready');
   root.render(

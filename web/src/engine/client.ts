@@ -1,4 +1,5 @@
 import type { EngineHost, EngineReply, EngineRequest } from './host';
+import type { PriceChartData } from './priceChart';
 import type {
   BacktestResult,
   Bar,
@@ -6,6 +7,7 @@ import type {
   BaseSeries,
   MonteCarloResult,
   StrategyConfig,
+  Trade,
   WindowedBars,
 } from './types';
 
@@ -26,6 +28,8 @@ export interface EngineClient {
   backtest(bars: BarsInfo, cfg: StrategyConfig): Promise<BacktestResult>;
   /** Bootstrap spread of the result's trades; null below 6 trades or on a failure. */
   monteCarlo(cfg: StrategyConfig, result: BacktestResult, paths?: number): Promise<MonteCarloResult | null>;
+  /** Bars, overlays and trade levels of a run for the price chart (typed columns). */
+  priceChart(bars: BarsInfo, cfg: StrategyConfig, trades: readonly Trade[]): Promise<PriceChartData>;
   raw<T>(op: string, args?: Record<string, unknown>): Promise<T>;
 }
 
@@ -47,6 +51,7 @@ function typedClient(send: Send): EngineClient {
     liveTail: (base) => call('liveTail', { base }),
     backtest: (bars, cfg) => call('backtest', { handle: bars.handle, cfg }),
     monteCarlo: (cfg, result, paths = 2000) => call('monteCarlo', { cfg, result, paths }),
+    priceChart: (bars, cfg, trades) => call('priceChart', { handle: bars.handle, cfg, trades }),
     raw: call,
   };
 }

@@ -1,5 +1,6 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
 import { ANALYSIS_OPS } from './analysis';
+import type { PriceChartBlock, PriceChartData } from './priceChart';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
 
@@ -56,6 +57,10 @@ export class EngineHost {
         return this.core.call('barColumns', args);
       case 'monteCarlo':
         return this.core.call('monteCarlo', args);
+      case 'priceChart': {
+        const { ptr, ...rest } = this.core.call<PriceChartBlock>('priceChart', args);
+        return { ...rest, columns: this.core.doubles(ptr, rest.keys.length * rest.length) } satisfies PriceChartData;
+      }
       case 'baseConfig':
         return this.core.call('baseConfig');
       case 'timeBacktest': {
@@ -80,6 +85,12 @@ export class EngineHost {
       return { id: request.id, error: errorMessage(e) };
     }
   }
+}
+
+/** The buffers of typed arrays in an answer, handed over to the page instead of copied. */
+export function transferables(reply: EngineReply): Transferable[] {
+  if (!('ok' in reply) || reply.ok === null || typeof reply.ok !== 'object') return [];
+  return Object.values(reply.ok).flatMap((v) => (ArrayBuffer.isView(v) ? [v.buffer as ArrayBuffer] : []));
 }
 
 /** The one-line message of any thrown value ('' when it carries none). */

@@ -1,10 +1,10 @@
 import type { EngineClient } from './client';
 import { errorMessage } from './host';
 import type { EngineModule } from './wasm';
-import type { BacktestResult, BarsInfo, StrategyConfig, TuneHintMap } from './types';
+import type { BacktestResult, BarsInfo, StrategyConfig, Trade, TuneHintMap } from './types';
 
 /** The searches of the research layer the desk runs (the core's "research" operation). */
-export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck';
+export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck' | 'lookahead';
 
 /** A walk-forward fold as the core reports it. */
 export interface WalkForwardFold {
@@ -54,7 +54,26 @@ export interface SearchAnswers {
   zerotrade: SearchOutcome | null;
   autotune: SearchOutcome;
   wfcheck: SearchOutcome;
+  lookahead: LookaheadReport;
 }
+
+/** The lookahead check: runs on bars cut after trade entries, and the first trade that changed. */
+export interface LookaheadReport {
+  cuts: number;
+  checked: number;
+  clean: boolean;
+  firstDifference: {
+    cutTime: number;
+    tradeId: string;
+    /** "missing", "extra" or the first differing trade field ("exit", "pnl", …). */
+    field: string;
+    full: Trade | null;
+    cut: Trade | null;
+  } | null;
+}
+
+/** The core operation of a search: the lookahead check is one of its own, the rest are "research". */
+export const searchOp = (kind: SearchKind): string => (kind === 'lookahead' ? 'lookahead' : 'research');
 
 export type SearchProgress = (done: number, total: number) => void;
 
@@ -166,7 +185,7 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = core.call('research', { search: kind, cfg, bars: columns });
+        const answer = core.call(searchOp(kind), { search: kind, cfg, bars: columns });
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

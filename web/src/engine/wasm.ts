@@ -54,6 +54,11 @@ export class EngineModule {
     this.raw.onSearchProgress = listener ?? undefined;
   }
 
+  /** A copy of `count` doubles the module wrote at `ptr` (read at once: the next call may reuse them). */
+  doubles(ptr: number, count: number): Float64Array {
+    return new Float64Array(this.raw.HEAPU8.buffer, ptr, count).slice();
+  }
+
   /** Decodes a V5M1 file (already decompressed) into the registry's base series. */
   decodeSeries(base: BaseSeries, bytes: Uint8Array): { length: number } {
     const ptr = this.raw._malloc(Math.max(1, bytes.length));

@@ -4,7 +4,8 @@ import type { StateCreator } from 'zustand/vanilla';
 import type { EngineClient } from '../../engine/client';
 import { errorMessage } from '../../engine/host';
 import type { ConfigRules } from '../../engine/rules';
-import type { BacktestResult, StrategyConfig, WindowedBars } from '../../engine/types';
+import type { LookaheadReport } from '../../engine/research';
+import type { BacktestResult, BarsInfo, StrategyConfig, WindowedBars } from '../../engine/types';
 import { takeSnapshot } from './history';
 import type { KeyValueStorage } from './persistence';
 import type { DeskStore } from './slices';
@@ -22,6 +23,8 @@ export interface RunResearch {
   walkForwardCheck?(cfg: StrategyConfig, win: WindowedBars, progress: SearchProgress): Promise<SearchOutcome>;
   /** Stops the search in flight at once; its promise rejects and nothing is published. */
   cancel?(): void;
+  /** The lookahead check of a run, on a worker of its own (a newer check stops the older one). */
+  lookahead?(cfg: StrategyConfig, bars: BarsInfo): Promise<LookaheadReport>;
 }
 
 export type SearchProgress = (done: number, total: number) => void;

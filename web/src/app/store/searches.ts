@@ -2,12 +2,13 @@
 import type { ResearchClient } from '../../engine/research';
 import type { RunResearch } from './kit';
 
-export function deskResearch(client: ResearchClient): RunResearch {
+export function deskResearch(client: ResearchClient, checks?: ResearchClient): RunResearch {
   return {
     zeroTradeSearch: (cfg, win) => client.search('zerotrade', cfg, win.bars),
     computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars),
     autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress),
     walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress),
     cancel: () => client.cancel(),
+    ...(checks ? { lookahead: (cfg, bars) => checks.search('lookahead', cfg, bars) } : {}),
   };
 }

@@ -80,4 +80,4 @@ export interface DeskActions {
 }
 
 /** The whole store: the fields and actions above, laid out in slices (./slices). */
-export type { DeskStore, ResearchJob } from './slices';
+export type { DeskStore, LookaheadCheck, PinnedRun, ResearchJob } from './slices';

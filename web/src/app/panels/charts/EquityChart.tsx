@@ -1,15 +1,21 @@
 import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
-import type { BacktestResult } from '../../../engine/types';
-import { axisWidth, equityPoints, equityTick, floorAtZero, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
+import type { BacktestResult, EquityPoint } from '../../../engine/types';
+import { axisWidth, equityPoints, withPinned, equityTick, floorAtZero, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
 import { useMinWidth } from './useWideScreen';
 
-/** Strategy equity against a 1× long buy-and-hold of the same capital. */
-export const EquityChart = memo(function EquityChart({ result }: { result: BacktestResult }) {
-  const points = useMemo(() => equityPoints(result), [result]);
+/** Strategy equity against a 1× long buy-and-hold of the same capital (and the pinned run's curve, if any). */
+export const EquityChart = memo(function EquityChart({
+  result,
+  pinned,
+}: {
+  result: BacktestResult;
+  pinned?: readonly EquityPoint[] | null;
+}) {
+  const points = useMemo(() => (pinned ? withPinned(equityPoints(result), pinned) : equityPoints(result)), [result, pinned]);
   const [low, high] = useMemo(() => {
-    const values = points.flatMap((p) => (p.buyhold === null ? [p.equity] : [p.equity, p.buyhold]));
+    const values = points.flatMap((p) => [p.equity, p.buyhold, p.pinned].filter((v): v is number => typeof v === 'number'));
     return [floorAtZero(values), Math.max(0, ...values)];
   }, [points]);
   const yWidth = axisWidth(44, [equityTick(low), equityTick(high), equityTick(high * 1.2)]);
@@ -41,6 +47,20 @@ export const EquityChart = memo(function EquityChart({ result }: { result: Backt
             connectNulls={false}
             isAnimationActive={false}
           />
+          {pinned && (
+            <Line
+              name="Angeheftet"
+              dataKey="pinned"
+              type="monotone"
+              stroke={CHART.pinned}
+              strokeWidth={1.4}
+              strokeDasharray="4 3"
+              dot={false}
+              activeDot={false}
+              connectNulls={false}
+              isAnimationActive={false}
+            />
+          )}
           <Line
             name="Strategie"
             dataKey="equity"

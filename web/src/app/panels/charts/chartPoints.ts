@@ -18,11 +18,23 @@ export interface EquityPlotPoint {
   equity: number;
   /** Buy-and-hold at the same time; null leaves a gap in its line. */
   buyhold: number | null;
+  /** The pinned run's equity at the same time (its last point at or before it); null outside its span. */
+  pinned?: number | null;
 }
 
 export function equityPoints(result: Pick<BacktestResult, 'equity' | 'buyhold'>): EquityPlotPoint[] {
   const hold = new Map(result.buyhold.map((p) => [p.t, p.v]));
   return thinForDisplay(result.equity).map((p) => ({ t: p.t, equity: p.v, buyhold: hold.get(p.t) ?? null }));
+}
+
+/** The points with the pinned run's curve laid on them (ascending times on both sides). */
+export function withPinned(points: readonly EquityPlotPoint[], pinned: readonly EquityPoint[]): EquityPlotPoint[] {
+  let j = -1;
+  const last = pinned.length > 0 ? pinned[pinned.length - 1].t : -Infinity;
+  return points.map((p) => {
+    while (j + 1 < pinned.length && pinned[j + 1].t <= p.t) j++;
+    return { ...p, pinned: j >= 0 && p.t <= last ? pinned[j].v : null };
+  });
 }
 
 export interface DrawdownPlotPoint {

@@ -10,6 +10,7 @@ export const CHART = {
   subtle: '#71717a',
   loss: '#c27474',
   band95: '#5b8c7a',
+  pinned: '#c4a35a',
 } as const;
 
 export const CHART_MARGIN = { top: 8, right: 8, left: 0, bottom: 0 };

@@ -6,6 +6,7 @@ import { useDesk } from '../../store';
 import { DrawdownChart } from '../charts/DrawdownChart';
 import { EquityChart } from '../charts/EquityChart';
 import { FanChart } from '../charts/FanChart';
+import { LookaheadBadge, PinnedColumn, PriceChartCard } from './ResultExtras';
 import {
   foldRow,
   histTitle,
@@ -31,6 +32,7 @@ export const ResultOverview = memo(function ResultOverview() {
   const cfg = useDesk((s) => s.cfg);
   const wf = useDesk((s) => s.wf) as WalkForwardView | null;
   const mc = useDesk((s) => s.mc);
+  const pinnedCurve = useDesk((s) => s.pinned?.curve ?? null);
 
   if (!result) {
     return <Card className="text-sm text-muted">Marktdaten werden geladen …</Card>;
@@ -38,17 +40,22 @@ export const ResultOverview = memo(function ResultOverview() {
   const line = positionLine(cfg);
   return (
     <div className="grid gap-4" data-testid="result-overview">
-      <div className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
-        {keyFigures(result).map((f) => (
-          <FigureCard key={f.label} {...f} />
-        ))}
+      <LookaheadBadge />
+      <div className="flex flex-col gap-3 xl:flex-row">
+        <div className="grid flex-1 grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
+          {keyFigures(result).map((f) => (
+            <FigureCard key={f.label} {...f} />
+          ))}
+        </div>
+        <PinnedColumn />
       </div>
       {line && <p className="text-sm text-muted tabular-nums" data-testid="position-line">{line}</p>}
       {wf && wf.folds?.length > 0 && <WalkForwardCard wf={wf} />}
       {mc && <MonteCarloCard mc={mc} cfg={cfg} />}
+      <PriceChartCard />
       <Card>
-        <CardTitle className="mb-3">Equity vs Buy &amp; Hold</CardTitle>
-        <EquityChart result={result} />
+        <CardTitle className="mb-3">Equity vs Buy &amp; Hold{pinnedCurve && ' · angeheftet gestrichelt'}</CardTitle>
+        <EquityChart result={result} pinned={pinnedCurve} />
       </Card>
       <Card>
         <CardTitle className="mb-3">Drawdown</CardTitle>

@@ -34,12 +34,18 @@ const tone = (good: boolean) => (good ? 'text-gain' : 'text-loss');
 /** The trade log: newest first, sortable by profit, move and exit reason, 70 rows a page, with marks. */
 export function TradeTable({ trades }: { trades: readonly Trade[] }) {
   const selected = useDesk((s) => s.selected);
+  const focused = useDesk((s) => s.focusedTrade);
   const [page, setPage] = useState(1);
   const [sort, setSort] = useState<SortState<TradeSortKey>>(UNSORTED);
 
   useEffect(() => setPage(1), [trades.length, sort.key, sort.dir]);
 
   const ordered = useMemo(() => orderTrades(trades, sort), [trades, sort]);
+  // A trade focused on the price chart: open the page its row is on.
+  useEffect(() => {
+    const at = focused ? ordered.findIndex((t) => t.id === focused) : -1;
+    if (at >= 0) setPage(Math.floor(at / PAGE_ROWS) + 1);
+  }, [focused, ordered]);
   const rows = pageRows(ordered, page);
   const pageIds = rows.map((t) => t.id);
   const marked = useMemo(() => new Set(selected), [selected]);
@@ -113,7 +119,17 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
           </thead>
           <tbody>
             {rows.map((t) => (
-              <tr key={t.id} className="border-b border-border last:border-b-0 hover:bg-surface-2/60">
+              <tr
+                key={t.id}
+                // A click on the row (not its mark box) shows the trade on the price chart.
+                onClick={(e) => (e.target as HTMLElement).closest('input') || actions.focusTrade(t.id, true)}
+                aria-selected={t.id === focused}
+                data-trade={t.id}
+                className={cn(
+                  'cursor-pointer border-b border-border last:border-b-0 hover:bg-surface-2/60',
+                  t.id === focused && 'bg-accent/10 outline outline-1 -outline-offset-1 outline-accent/50',
+                )}
+              >
                 <td className={cell}>
                   <input
                     type="checkbox"

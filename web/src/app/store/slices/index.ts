@@ -8,8 +8,11 @@ import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
 import { analysisSlice, type AnalysisSlice } from './analysis';
 import { configSlice, type ConfigSlice } from './config';
+import { lookaheadSlice, type LookaheadSlice } from './lookahead';
 import { marketSlice, type MarketSlice } from './market';
 import { persistenceSlice, type PersistenceSlice } from './persistence';
+import { pinSlice, type PinSlice } from './pin';
+import { priceChartSlice, type PriceChartSlice } from './priceChart';
 import { researchSlice, type ResearchSlice } from './research';
 import { runSlice, type RunSlice } from './run';
 import { selectionSlice, type SelectionSlice } from './selection';
@@ -17,6 +20,8 @@ import { tuningSlice, type TuningSlice } from './tuning';
 import { uiSlice, type UiSlice } from './ui';
 
 export type { ResearchJob } from './research';
+export type { LookaheadCheck } from './lookahead';
+export type { PinnedRun } from './pin';
 
 export type DeskStore = ConfigSlice &
   RunSlice &
@@ -26,7 +31,10 @@ export type DeskStore = ConfigSlice &
   UiSlice &
   ResearchSlice &
   AnalysisSlice &
-  TuningSlice;
+  TuningSlice &
+  PriceChartSlice &
+  LookaheadSlice &
+  PinSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -39,6 +47,9 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
   ...tuningSlice(kit)(...a),
+  ...priceChartSlice(kit)(...a),
+  ...lookaheadSlice(kit)(...a),
+  ...pinSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
