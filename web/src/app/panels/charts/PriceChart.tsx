@@ -179,6 +179,10 @@ export const PriceChart = memo(function PriceChart({
           : null;
       if (id) focus(id);
     });
+    // The time span in view, for tests and assistive reading of what the canvas shows.
+    chart.timeScale().subscribeVisibleTimeRangeChange((range) => {
+      box.current?.setAttribute('data-visible', range ? `${range.from}-${range.to}` : '');
+    });
     return () => {
       chart.remove();
       parts.current = null;

@@ -92,7 +92,7 @@ export function PinnedColumn() {
   if (!result) return null;
   if (!pinned) {
     return (
-      <div className="grid content-start gap-2 rounded-md border border-dashed border-border p-3 xl:w-60" data-testid="pin-column">
+      <div className="flex flex-col gap-2 rounded-md border border-dashed border-border p-3 xl:w-60 xl:shrink-0" data-testid="pin-column">
         <p className="text-xs text-subtle">Ergebnis anheften: spätere Läufe zeigen ihre Equity daneben und die Differenz der Kennzahlen.</p>
         <Button variant="outline" size="sm" onClick={() => store.getState().pinRun()} data-testid="pin-run">
           <Pin className="size-3.5" aria-hidden /> Lauf anheften
@@ -101,7 +101,7 @@ export function PinnedColumn() {
     );
   }
   return (
-    <div className="grid content-start gap-2 rounded-md border border-hint/35 bg-hint/5 p-3 xl:w-60" data-testid="pin-column">
+    <div className="flex min-w-0 flex-col gap-2 overflow-hidden rounded-md border border-hint/35 bg-hint/5 p-3 xl:w-60 xl:shrink-0" data-testid="pin-column">
       <div className="flex items-start justify-between gap-2">
         <div className="min-w-0">
           <div className="text-[11px] font-medium uppercase tracking-[0.12em] text-hint">Gegenüber angeheftet</div>
@@ -113,7 +113,7 @@ export function PinnedColumn() {
           <PinOff className="size-3.5" aria-hidden />
         </Button>
       </div>
-      <dl className="grid gap-1 text-sm" data-testid="pin-deltas">
+      <dl className="flex flex-col gap-1 text-sm" data-testid="pin-deltas">
         {pinDeltas(result, pinned.figures).map((row) => (
           <div key={row.label} className="flex items-baseline justify-between gap-3">
             <dt className="text-xs text-subtle">{row.label}</dt>

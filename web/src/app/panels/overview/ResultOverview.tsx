@@ -42,7 +42,7 @@ export const ResultOverview = memo(function ResultOverview() {
     <div className="grid gap-4" data-testid="result-overview">
       <LookaheadBadge />
       <div className="flex flex-col gap-3 xl:flex-row">
-        <div className="grid flex-1 grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
+        <div className="grid min-w-0 flex-1 grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
           {keyFigures(result).map((f) => (
             <FigureCard key={f.label} {...f} />
           ))}
