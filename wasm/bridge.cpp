@@ -23,6 +23,7 @@
 #include "core/json/config_json.h"
 #include "core/json/result_json.h"
 #include "core/research/small_account_hints.h"
+#include "wasm/parser_ops.h"
 
 using nlohmann::json;
 
@@ -182,6 +183,7 @@ json dispatch(const json& req) {
     const auto mc = monteCarlo(completeConfig(req.at("cfg")), resultFromJson(req.at("result")), paths);
     return mc ? monteCarloToJson(*mc) : json(nullptr);
   }
+  if (auto answer = parserOp(op, req)) return *answer;
   throw std::invalid_argument("Unbekannte Engine-Operation: " + op);
 }
 

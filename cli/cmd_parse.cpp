@@ -1,0 +1,80 @@
+// `parse`: the chat's strategy-text parser on one text or on a file of texts, one per line.
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/run_input.h"
+#include "core/engine/config.h"
+#include "core/json/config_json.h"
+#include "core/research/strategy_text.h"
+
+namespace lodrin::cli {
+namespace {
+
+constexpr const char* kUsage = "parse (--text TEXT | --texts FILE|-) [--config CFG.json] [--first]";
+
+nlohmann::json resultJson(const StrategyTextResult& r) {
+  return {{"cfg", configToJson(r.cfg)}, {"hit", r.hit}, {"reply", r.reply}};
+}
+
+// Parses every line of `in` against the same configuration and prints one JSON line per line.
+void parseLines(std::istream& in, const StrategyConfig& current, bool first) {
+  std::string out;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a CRLF file's line end is no text
+    out += resultJson(parseStrategyText(line, current, first)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out += '\n';
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  if (in.bad()) throw std::runtime_error("Texte konnten nicht gelesen werden.");
+  std::cout << out;
+  std::cout.flush();
+  if (!std::cout) throw std::runtime_error("Ausgabe konnte nicht geschrieben werden.");
+}
+
+int parseCommand(const Args& args) {
+  try {
+    const bool one = hasFlag(args, "--text");
+    const bool many = hasFlag(args, "--texts");
+    if (one == many) throw std::invalid_argument("genau eine der Optionen --text oder --texts angeben.");
+    if (hasFlag(args, "--config") && option(args, "--config").empty())
+      throw std::invalid_argument("Option --config erwartet eine Datei.");
+    const std::string configPath = option(args, "--config");
+    const StrategyConfig current = configPath.empty() ? clearedConfig() : readConfigFile(configPath);
+    const bool first = hasFlag(args, "--first");
+    if (one) {
+      // `--text ""` is a valid (empty) text; only a missing value is wrong.
+      std::size_t at = 0;
+      while (args[at] != "--text") ++at;
+      if (at + 1 >= args.size()) throw std::invalid_argument("Option --text erwartet einen Text.");
+      printJson(resultJson(parseStrategyText(args[at + 1], current, first)));
+      return 0;
+    }
+    const std::string file = option(args, "--texts");
+    if (file.empty()) throw std::invalid_argument("Option --texts erwartet eine Datei oder -.");
+    if (file == "-") {
+      std::ios::sync_with_stdio(false);
+      parseLines(std::cin, current, first);
+      return 0;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Textdatei nicht lesbar: " + file);
+    parseLines(in, current, first);
+    return 0;
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "Fehler: " << e.what() << "\nAufruf: " << kUsage << "\n";
+    return 2;
+  }
+}
+
+const bool registered = registerCommand("parse", kUsage, parseCommand);
+
+}  // namespace
+}  // namespace lodrin::cli
