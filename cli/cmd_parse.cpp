@@ -16,8 +16,18 @@ namespace {
 
 constexpr const char* kUsage = "parse (--text TEXT | --texts FILE|-) [--config CFG.json] [--first]";
 
-nlohmann::json resultJson(const StrategyTextResult& r) {
-  return {{"cfg", configToJson(r.cfg)}, {"hit", r.hit}, {"reply", r.reply}};
+// One answer as a JSON line: {"cfg", "hit", "reply"}.
+void appendResult(std::string& out, const StrategyTextResult& r) {
+  out += "{\"cfg\":";
+  appendConfigJson(out, r.cfg);
+  out += r.hit ? ",\"hit\":true,\"reply\":" : ",\"hit\":false,\"reply\":";
+  out += nlohmann::json(r.reply).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += "}\n";
+}
+
+void write(const std::string& out) {
+  std::cout << out;
+  if (!std::cout) throw std::runtime_error("Ausgabe konnte nicht geschrieben werden.");
 }
 
 // Parses every line of `in` against the same configuration and prints one JSON line per line.
@@ -26,17 +36,15 @@ void parseLines(std::istream& in, const StrategyConfig& current, bool first) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a CRLF file's line end is no text
-    out += resultJson(parseStrategyText(line, current, first)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    out += '\n';
+    appendResult(out, parseStrategyText(line, current, first));
     if (out.size() > (1 << 20)) {
-      std::cout << out;
+      write(out);
       out.clear();
     }
   }
   if (in.bad()) throw std::runtime_error("Texte konnten nicht gelesen werden.");
-  std::cout << out;
+  write(out);
   std::cout.flush();
-  if (!std::cout) throw std::runtime_error("Ausgabe konnte nicht geschrieben werden.");
 }
 
 int parseCommand(const Args& args) {
@@ -54,7 +62,9 @@ int parseCommand(const Args& args) {
       std::size_t at = 0;
       while (args[at] != "--text") ++at;
       if (at + 1 >= args.size()) throw std::invalid_argument("Option --text erwartet einen Text.");
-      printJson(resultJson(parseStrategyText(args[at + 1], current, first)));
+      std::string out;
+      appendResult(out, parseStrategyText(args[at + 1], current, first));
+      write(out);
       return 0;
     }
     const std::string file = option(args, "--texts");

@@ -640,7 +640,9 @@ struct ThreadList {
   }
   void addThread(int pc, const int* c) {
     pcs.push_back(pc);
-    caps.insert(caps.end(), c, c + slots);
+    const std::size_t at = caps.size();
+    caps.resize(at + static_cast<std::size_t>(slots));
+    std::copy(c, c + slots, caps.begin() + static_cast<std::ptrdiff_t>(at));
   }
 };
 
@@ -721,8 +723,14 @@ class Vm {
             break;
         }
         if (step) {
-          std::copy(caps, caps + slots, s.caps.begin());
-          follow(*nlist, pc + 1, pos + 1, s);
+          const Op next = prog_.insts[pc + 1].op;
+          if (next == Op::Char || next == Op::Class || next == Op::Any) {
+            // Most steps lead straight to the next character test: no closure to explore.
+            if (nlist->insert(pc + 1)) nlist->addThread(pc + 1, caps);
+          } else {
+            std::copy(caps, caps + slots, s.caps.begin());
+            follow(*nlist, pc + 1, pos + 1, s);
+          }
         }
       }
       std::swap(clist, nlist);
@@ -740,11 +748,16 @@ class Vm {
   // Adds the threads reachable from `pc0` at `pos` without consuming a character, in priority
   // order, with an explicit stack. s.caps holds the captures on entry and is restored on exit.
   void follow(ThreadList& list, int pc0, int pos, Scratch& s) {
-    s.stack.clear();
-    s.stack.push_back({pc0, 0, 0});
-    while (!s.stack.empty()) {
-      const Frame f = s.stack.back();
-      s.stack.pop_back();
+    // Each state is entered once per list and pushes at most two frames, plus one restore per
+    // Save: three frames per instruction bound the stack.
+    const std::size_t bound = 3 * prog_.insts.size() + 1;
+    if (s.stack.size() < bound) s.stack.resize(bound);
+    Frame* stack = s.stack.data();
+    std::size_t top = 0;
+    const auto push = [&](Frame f) { stack[top++] = f; };
+    push({pc0, 0, 0});
+    while (top > 0) {
+      const Frame f = stack[--top];
       if (f.pc < 0) {
         s.caps[f.slot] = f.value;
         continue;
@@ -753,32 +766,32 @@ class Vm {
       const Inst& in = prog_.insts[f.pc];
       switch (in.op) {
         case Op::Jmp:
-          s.stack.push_back({in.x, 0, 0});
+          push({in.x, 0, 0});
           break;
         case Op::Split:
-          s.stack.push_back({in.y, 0, 0});
-          s.stack.push_back({in.x, 0, 0});
+          push({in.y, 0, 0});
+          push({in.x, 0, 0});
           break;
         case Op::Save:
-          s.stack.push_back({-1, in.x, s.caps[in.x]});
+          push({-1, in.x, s.caps[in.x]});
           s.caps[in.x] = pos;
-          s.stack.push_back({f.pc + 1, 0, 0});
+          push({f.pc + 1, 0, 0});
           break;
         case Op::WordBoundary:
         case Op::NotWordBoundary:
-          if ((wordAt(pos - 1) != wordAt(pos)) == (in.op == Op::WordBoundary)) s.stack.push_back({f.pc + 1, 0, 0});
+          if ((wordAt(pos - 1) != wordAt(pos)) == (in.op == Op::WordBoundary)) push({f.pc + 1, 0, 0});
           break;
         case Op::Begin:
-          if (pos == 0) s.stack.push_back({f.pc + 1, 0, 0});
+          if (pos == 0) push({f.pc + 1, 0, 0});
           break;
         case Op::End:
-          if (pos == n_) s.stack.push_back({f.pc + 1, 0, 0});
+          if (pos == n_) push({f.pc + 1, 0, 0});
           break;
         case Op::Look: {
           // Bounded nesting: one level per lookahead in the pattern, not per character.
           Vm sub(prog_.looks[in.x], text_, depth_ + 1);
           const bool found = sub.run(pos, true, true, nullptr);
-          if (found != (in.y == 1)) s.stack.push_back({f.pc + 1, 0, 0});
+          if (found != (in.y == 1)) push({f.pc + 1, 0, 0});
           break;
         }
         default:  // a character test or Match: a thread of this step
