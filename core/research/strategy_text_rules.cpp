@@ -1,7 +1,7 @@
 // The rule pass of the strategy-text parser: a fixed, ordered set of patterns over the normalised
 // text. Every pattern is compiled once, on first use.
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -197,14 +197,16 @@ const Patterns& patterns() {
 }
 
 // A captured number: its first comma read as a point; nothing unless the whole text is a finite
-// number (a 400-digit number overflows and yields nothing).
+// number (a 400-digit number overflows and yields nothing). Captures hold only digits and one
+// separator, so strtod in the "C" locale reads them exactly as in WebAssembly, whose standard
+// library lacks a floating-point from_chars.
 std::optional<double> readNumber(std::string_view text) {
   std::string s(text);
   if (const auto comma = s.find(','); comma != std::string::npos) s[comma] = '.';
-  if (s.empty()) return std::nullopt;
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+  if (s.empty() || s.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return std::nullopt;
   return v;
 }
 

@@ -1,8 +1,9 @@
 #include "core/text/plain_number.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+
+#include <nlohmann/json.hpp>
 
 namespace lodrin {
 
@@ -10,15 +11,26 @@ std::string formatPlainNumber(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   if (value == 0) return "0";
-  // Shortest round-trip digits as d.ddde±x, then laid out without the exponent.
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific);
-  const std::string sci(buf, res.ptr);
-  const std::size_t e = sci.find('e');
-  std::string digits;
-  for (std::size_t i = 0; i < e; ++i)
-    if (sci[i] != '.') digits.push_back(sci[i]);
-  const int exponent = std::atoi(sci.c_str() + e + 1);
+  // nlohmann's writer gives the shortest round-trip digits ("0.75", "1e-07", "1.5e+300") the same
+  // way natively and in WebAssembly, whose standard library has no floating-point to_chars.
+  const std::string text = nlohmann::json(std::fabs(value)).dump();
+  const std::size_t e = text.find('e');
+  const std::string mantissa = text.substr(0, e);
+  int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+  const std::size_t point = mantissa.find('.');
+  std::string digits = mantissa;
+  if (point != std::string::npos) {
+    digits.erase(point, 1);
+    exponent += static_cast<int>(point) - 1;
+  } else {
+    exponent += static_cast<int>(mantissa.size()) - 1;
+  }
+  // digits × 10^(exponent − digits + 1), without leading or trailing zeros.
+  const std::size_t lead = digits.find_first_not_of('0');
+  exponent -= static_cast<int>(lead);
+  digits = digits.substr(lead);
+  digits.erase(digits.find_last_not_of('0') + 1);
+
   std::string out = value < 0 ? "-" : "";
   const int intDigits = exponent + 1;  // digits before the point
   if (intDigits <= 0) {

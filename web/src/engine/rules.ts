@@ -1,5 +1,5 @@
 import type { EngineModule } from './wasm';
-import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } from './types';
+import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
 /**
  * The configuration rules the store needs synchronously, answered by a main-thread instance of
@@ -7,6 +7,7 @@ import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } 
  */
 export class ConfigRules {
   private tablesCache: CoreTables | null = null;
+  private introCache: StrategyTextIntro | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -52,8 +53,22 @@ export class ConfigRules {
   base4h(): BarsInfo {
     return this.core.call('seriesInfo', { base: '4h' });
   }
+  /** The chat's parser: the configuration to adopt, whether anything was recognised, the reply. */
+  parseStrategyText(text: string, cfg: StrategyConfig, first: boolean): StrategyTextResult {
+    return this.core.call('parseStrategyText', { text: wellFormed(text), cfg, first });
+  }
+  /** The chat's greeting and example prompts. */
+  strategyTextIntro(): StrategyTextIntro {
+    this.introCache ??= this.core.call<StrategyTextIntro>('strategyTextIntro');
+    return this.introCache;
+  }
   tables(): CoreTables {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
     return this.tablesCache;
   }
+}
+
+/** The text with lone surrogates (half an emoji, pasted or cut) replaced, so it has a UTF-8 form. */
+function wellFormed(text: string): string {
+  return text.replace(/[\uD800-\uDFFF]/gu, '\uFFFD');
 }

@@ -141,3 +141,15 @@ export interface CoreTables {
   /** Text shown when haPreset names none of the Heikin-Ashi presets. */
   haCustomHint: string;
 }
+
+/** The chat parser's answer to one message. */
+export interface StrategyTextResult {
+  cfg: StrategyConfig;
+  hit: boolean;
+  reply: string;
+}
+
+export interface StrategyTextIntro {
+  greeting: string;
+  examples: string[];
+}
