@@ -23,7 +23,7 @@ TEST(FormatPlainNumber, ShortestDigitsWithoutExponent) {
            {0.0001, "0.0001"},
            {1e21, "1000000000000000000000"},
            {0.1 + 0.2, "0.30000000000000004"},
-           {2.35 - 1e-16, "2.3499999999999996"},
+           {0.25 + 6 * 0.35, "2.3499999999999996"},
            {std::numeric_limits<double>::quiet_NaN(), "NaN"},
            {-std::numeric_limits<double>::infinity(), "-Infinity"},
        }) {

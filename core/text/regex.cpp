@@ -612,38 +612,39 @@ bool firstCharacters(Program& prog) {
 // Pike VM
 
 // Threads of one step: a sparse set over program counters (so each state is entered once per
-// position, by its highest-priority thread) and the runnable threads with their captures.
+// position, by its highest-priority thread) and the runnable threads with their captures. Sized
+// once per search: a list never holds more threads than the program has states, so the stepping
+// itself calls nothing that can throw (which in WebAssembly would route every call through the
+// exception machinery and cost ten times the matching).
 struct ThreadList {
-  std::vector<int> sparse, dense;
-  std::vector<int> pcs;
-  std::vector<int> caps;
+  std::vector<int> sparse, dense, pcs, caps;
+  int states = 0;   // entries of dense
+  int threads = 0;  // entries of pcs
   int slots = 0;
 
   void reset(std::size_t programSize, int slotCount) {
     if (sparse.size() < programSize) sparse.resize(programSize);
-    dense.clear();
-    pcs.clear();
-    caps.clear();
+    if (dense.size() < programSize) dense.resize(programSize);
+    if (pcs.size() < programSize) pcs.resize(programSize);
+    const std::size_t capSize = programSize * static_cast<std::size_t>(slotCount);
+    if (caps.size() < capSize) caps.resize(capSize);
     slots = slotCount;
+    clear();
   }
-  void clear() {
-    dense.clear();
-    pcs.clear();
-    caps.clear();
-  }
-  bool insert(int pc) {
+  void clear() noexcept { states = threads = 0; }
+  bool insert(int pc) noexcept {
     const int s = sparse[pc];
-    if (s < static_cast<int>(dense.size()) && dense[s] == pc) return false;
-    sparse[pc] = static_cast<int>(dense.size());
-    dense.push_back(pc);
+    if (s < states && dense[s] == pc) return false;
+    sparse[pc] = states;
+    dense[states++] = pc;
     return true;
   }
-  void addThread(int pc, const int* c) {
-    pcs.push_back(pc);
-    const std::size_t at = caps.size();
-    caps.resize(at + static_cast<std::size_t>(slots));
-    std::copy(c, c + slots, caps.begin() + static_cast<std::ptrdiff_t>(at));
+  void addThread(int pc, const int* c) noexcept {
+    pcs[threads] = pc;
+    std::copy(c, c + slots, caps.data() + static_cast<std::size_t>(threads) * slots);
+    ++threads;
   }
+  const int* capsOf(int t) const noexcept { return caps.data() + static_cast<std::size_t>(t) * slots; }
 };
 
 struct Frame {
@@ -676,53 +677,64 @@ class Vm {
   bool run(int from, bool anchored, bool earliest, std::vector<int>* out) {
     Scratch& s = scratchAt(depth_);
     const int slots = 2 * (prog_.groups + 1);
+    s.a.reset(prog_.insts.size(), slots);
+    s.b.reset(prog_.insts.size(), slots);
+    s.caps.assign(static_cast<std::size_t>(slots), -1);
+    // Each state entered pushes at most two frames: two per instruction bound the stack.
+    const std::size_t bound = 2 * prog_.insts.size() + 2;
+    if (s.stack.size() < bound) s.stack.resize(bound);
+    std::vector<int> found(static_cast<std::size_t>(slots), -1);
+    const bool matched = step(from, anchored, earliest, s, slots, found.data());
+    if (matched && out) *out = std::move(found);
+    return matched;
+  }
+
+ private:
+  bool step(int from, bool anchored, bool earliest, Scratch& s, int slots, int* found) noexcept {
     ThreadList* clist = &s.a;
     ThreadList* nlist = &s.b;
-    clist->reset(prog_.insts.size(), slots);
-    nlist->reset(prog_.insts.size(), slots);
-    s.caps.assign(static_cast<std::size_t>(slots), -1);
     bool matched = false;
     for (int pos = from;; ++pos) {
       if (!matched && (!anchored || pos == from)) {
-        if (clist->pcs.empty() && !anchored && prog_.canSkip) {
+        if (clist->threads == 0 && !anchored && prog_.canSkip) {
           while (pos < n_ && !startsHere(text_[pos])) ++pos;
           if (pos >= n_) break;
         }
         std::fill(s.caps.begin(), s.caps.end(), -1);
         follow(*clist, 0, pos, s);
       }
-      if (clist->pcs.empty()) {
+      if (clist->threads == 0) {
         // Every thread of this start died on an assertion; later starts may still match.
         if (matched || anchored || pos >= n_) break;
         clist->clear();
         continue;
       }
       const char32_t c = pos < n_ ? text_[pos] : 0;
-      for (std::size_t t = 0; t < clist->pcs.size(); ++t) {
+      for (int t = 0; t < clist->threads; ++t) {
         const int pc = clist->pcs[t];
         const Inst& in = prog_.insts[pc];
-        const int* caps = clist->caps.data() + t * static_cast<std::size_t>(slots);
-        bool step = false;
+        const int* caps = clist->capsOf(t);
+        bool advance = false;
         switch (in.op) {
           case Op::Match:
             matched = true;
             if (earliest) return true;
-            if (out) out->assign(caps, caps + slots);
-            t = clist->pcs.size();  // threads of lower priority lose to this match
+            std::copy(caps, caps + slots, found);
+            t = clist->threads;  // threads of lower priority lose to this match
             continue;
           case Op::Char:
-            step = pos < n_ && (prog_.ignoreCase ? foldAscii(c) : c) == in.c;
+            advance = pos < n_ && (prog_.ignoreCase ? foldAscii(c) : c) == in.c;
             break;
           case Op::Class:
-            step = pos < n_ && prog_.classes[in.x].matches(c);
+            advance = pos < n_ && prog_.classes[in.x].matches(c);
             break;
           case Op::Any:
-            step = pos < n_ && !isLineTerminator(c);
+            advance = pos < n_ && !isLineTerminator(c);
             break;
           default:
             break;
         }
-        if (step) {
+        if (advance) {
           const Op next = prog_.insts[pc + 1].op;
           if (next == Op::Char || next == Op::Class || next == Op::Any) {
             // Most steps lead straight to the next character test: no closure to explore.
@@ -740,18 +752,20 @@ class Vm {
     return matched;
   }
 
- private:
-  bool startsHere(char32_t c) const { return c < 128 ? prog_.firstAscii[c] : prog_.firstNonAscii; }
+  bool startsHere(char32_t c) const noexcept { return c < 128 ? prog_.firstAscii[c] : prog_.firstNonAscii; }
 
-  bool wordAt(int pos) const { return pos >= 0 && pos < n_ && isAsciiWord(text_[pos]); }
+  bool wordAt(int pos) const noexcept { return pos >= 0 && pos < n_ && isAsciiWord(text_[pos]); }
+
+  // Whether the lookahead body matches at `pos`: a search of its own, nested one level (per
+  // lookahead in the pattern, not per character). Allocation failure there ends the program.
+  bool lookahead(int index, int pos) const noexcept {
+    Vm sub(prog_.looks[index], text_, depth_ + 1);
+    return sub.run(pos, true, true, nullptr);
+  }
 
   // Adds the threads reachable from `pc0` at `pos` without consuming a character, in priority
   // order, with an explicit stack. s.caps holds the captures on entry and is restored on exit.
-  void follow(ThreadList& list, int pc0, int pos, Scratch& s) {
-    // Each state is entered once per list and pushes at most two frames, plus one restore per
-    // Save: three frames per instruction bound the stack.
-    const std::size_t bound = 3 * prog_.insts.size() + 1;
-    if (s.stack.size() < bound) s.stack.resize(bound);
+  void follow(ThreadList& list, int pc0, int pos, Scratch& s) const noexcept {
     Frame* stack = s.stack.data();
     std::size_t top = 0;
     const auto push = [&](Frame f) { stack[top++] = f; };
@@ -787,13 +801,9 @@ class Vm {
         case Op::End:
           if (pos == n_) push({f.pc + 1, 0, 0});
           break;
-        case Op::Look: {
-          // Bounded nesting: one level per lookahead in the pattern, not per character.
-          Vm sub(prog_.looks[in.x], text_, depth_ + 1);
-          const bool found = sub.run(pos, true, true, nullptr);
-          if (found != (in.y == 1)) push({f.pc + 1, 0, 0});
+        case Op::Look:
+          if (lookahead(in.x, pos) != (in.y == 1)) push({f.pc + 1, 0, 0});
           break;
-        }
         default:  // a character test or Match: a thread of this step
           list.addThread(f.pc, s.caps.data());
           break;
