@@ -1,6 +1,7 @@
 import { formatDateTime, formatSpan } from '../controls/format';
 import { cn } from '../controls/cn';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
+import { ChatPanel } from '../panels/chat/ChatPanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
 import { runningText } from '../panels/overview/overviewTexts';
@@ -53,6 +54,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="trades" shown={shown}>
         <TradesPanel />
+      </Panel>
+      <Panel id="text2" shown={shown}>
+        <ChatPanel />
       </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />
