@@ -1,3 +1,4 @@
+import type { LearnCards } from './analysis';
 import type { EngineModule } from './wasm';
 import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
@@ -61,6 +62,14 @@ export class ConfigRules {
   strategyTextIntro(): StrategyTextIntro {
     this.introCache ??= this.core.call<StrategyTextIntro>('strategyTextIntro');
     return this.introCache;
+  }
+  /** The learn cards of the Analyze tab and the book the recipes cite (constant). */
+  learnCards(): LearnCards {
+    return this.core.call('learnRecipes');
+  }
+  /** The rule set a learn card applies; empty for an id without one. */
+  learnRecipePatch(id: string): Partial<StrategyConfig> {
+    return this.core.call('learnRecipePatch', { id });
   }
   tables(): CoreTables {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
