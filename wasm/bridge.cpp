@@ -20,6 +20,7 @@
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
 #include "core/engine/statistics.h"
+#include "core/json/bars_json.h"
 #include "core/json/config_json.h"
 #include "core/json/result_json.h"
 #include "core/research/small_account_hints.h"
@@ -27,6 +28,9 @@
 using nlohmann::json;
 
 namespace lodrin::bridge {
+
+nlohmann::json validBarsOp(const nlohmann::json& req);  // bar_ops.cpp
+
 namespace {
 
 // Series handed to the main thread by handle; research calls name bars they were given. Only the
@@ -78,22 +82,6 @@ BaseSeries baseArg(const json& req) {
   const auto base = parseBaseSeries(req.at("base").get<std::string>());
   if (!base) throw std::invalid_argument("Unbekannte Basisreihe: " + req.at("base").dump());
   return *base;
-}
-
-Series barsArg(const json& arr) {
-  Series out;
-  out.reserve(arr.size());
-  for (const json& b : arr) {
-    const auto num = [&](const char* k) { return b.contains(k) && b[k].is_number() ? b[k].get<double>() : 0.0; };
-    out.push_back(Bar{b.at("t").get<std::int64_t>(), num("o"), num("h"), num("l"), num("c"), num("v"), num("f")});
-  }
-  return out;
-}
-
-json barsJson(const Series& s) {
-  json arr = json::array();
-  for (const Bar& b : s) arr.push_back({{"t", b.t}, {"o", b.o}, {"h", b.h}, {"l", b.l}, {"c", b.c}, {"v", b.v}, {"f", b.f}});
-  return arr;
 }
 
 json tables() {
@@ -153,9 +141,10 @@ json dispatch(const json& req) {
     return s ? barsInfo(s, std::string(baseSeriesId(base))) : json(nullptr);
   }
   if (op == "baseSeriesFor") return baseSeriesId(baseSeriesFor(req.at("timeframe").get<std::string>()));
-  if (op == "merge") return st.registry.merge(baseArg(req), barsArg(req.at("bars")));
+  if (op == "validBars") return validBarsOp(req);
+  if (op == "merge") return st.registry.merge(baseArg(req), barsFromJson(req.at("bars")));
   if (op == "lastBarTime") return st.registry.lastBarTime(baseArg(req));
-  if (op == "liveTail") return barsJson(st.registry.liveTail(baseArg(req)));
+  if (op == "liveTail") return barsToJson(st.registry.liveTail(baseArg(req)));
   if (op == "barsForTimeframe") {
     const std::string tf = req.at("timeframe").get<std::string>();
     return barsInfo(st.registry.barsForTimeframe(tf), tf);
