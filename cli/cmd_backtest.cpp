@@ -38,10 +38,11 @@ int guarded(const char* usage, const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::invalid_argument& e) {
-    std::cerr << "Fehler: " << e.what() << "\nAufruf: " << usage << "\n";
+    printError(e.what());
+    std::cerr << "Aufruf: " << usage << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "Fehler: " << e.what() << "\n";
+    printError(e.what());
     return 1;
   }
 }
