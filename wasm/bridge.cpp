@@ -29,8 +29,6 @@ using nlohmann::json;
 
 namespace lodrin::bridge {
 
-nlohmann::json validBarsOp(const nlohmann::json& req);  // bar_ops.cpp
-
 namespace {
 
 // Series handed to the main thread by handle; research calls name bars they were given. Only the
@@ -141,7 +139,6 @@ json dispatch(const json& req) {
     return s ? barsInfo(s, std::string(baseSeriesId(base))) : json(nullptr);
   }
   if (op == "baseSeriesFor") return baseSeriesId(baseSeriesFor(req.at("timeframe").get<std::string>()));
-  if (op == "validBars") return validBarsOp(req);
   if (op == "merge") return st.registry.merge(baseArg(req), barsFromJson(req.at("bars")));
   if (op == "lastBarTime") return st.registry.lastBarTime(baseArg(req));
   if (op == "liveTail") return barsToJson(st.registry.liveTail(baseArg(req)));

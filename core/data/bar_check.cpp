@@ -19,17 +19,7 @@ std::optional<std::string> priceFault(const char* name, double p) {
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> barTimeFault(double t) {
-  if (t >= 0 && t <= static_cast<double>(kLastBarTime)) return std::nullopt;
-  // A time of today in milliseconds lies far beyond 2106 in seconds but inside the range once
-  // divided by 1000: the most common mix-up of exported candles.
-  if (t > 0 && t / 1000 <= static_cast<double>(kLastBarTime))
-    return "Zeiten sehen nach Millisekunden aus — erwartet werden Sekunden";
-  return "Zeit " + number(t) + " liegt außerhalb von 1970 bis 2106 (Sekunden seit 1970)";
-}
-
+// The fault of one bar following `previous` (none for the first bar of a series), or nothing.
 std::optional<std::string> barFault(const Bar& b, const Bar* previous) {
   if (auto f = barTimeFault(static_cast<double>(b.t))) return f;
   if (previous && b.t <= previous->t)
@@ -47,6 +37,17 @@ std::optional<std::string> barFault(const Bar& b, const Bar* previous) {
   if (b.v < 0) return "Volumen " + number(b.v) + " ist negativ";
   if (!std::isfinite(b.f)) return "Funding " + number(b.f) + " ist keine endliche Zahl";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> barTimeFault(double t) {
+  if (t >= 0 && t <= static_cast<double>(kLastBarTime)) return std::nullopt;
+  // A time of today in milliseconds lies far beyond 2106 in seconds but inside the range once
+  // divided by 1000: the most common mix-up of exported candles.
+  if (t > 0 && t / 1000 <= static_cast<double>(kLastBarTime))
+    return "Zeiten sehen nach Millisekunden aus — erwartet werden Sekunden";
+  return "Zeit " + number(t) + " liegt außerhalb von 1970 bis 2106 (Sekunden seit 1970)";
 }
 
 std::optional<BarFault> findBarFault(std::span<const Bar> bars) {

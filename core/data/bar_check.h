@@ -27,9 +27,6 @@ struct BarFault {
 // The first fault of a series, or nothing when every bar holds.
 std::optional<BarFault> findBarFault(std::span<const Bar> bars);
 
-// The fault of one bar following `previous` (none for the first bar of a series), or nothing.
-std::optional<std::string> barFault(const Bar& bar, const Bar* previous);
-
 // What is wrong with an open time given in some unit, or nothing when it is a plausible time in
 // seconds. Times in milliseconds get "Zeiten sehen nach Millisekunden aus — erwartet werden Sekunden".
 std::optional<std::string> barTimeFault(double seconds);

@@ -58,27 +58,6 @@ Series barsFromJson(const json& bars) {
   return out;
 }
 
-KeptBars keepValidBars(const json& bars) {
-  KeptBars kept;
-  if (!bars.is_array()) {
-    kept.firstFault = "Kerzen müssen als Liste übergeben werden";
-    return kept;
-  }
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    std::string fault;
-    try {
-      const Bar b = barFromJson(bars[i], i);
-      if (auto f = barFault(b, kept.bars.empty() ? nullptr : &kept.bars.back())) fault = barLabel(i) + ": " + *f;
-      else kept.bars.push_back(b);
-    } catch (const std::runtime_error& e) {
-      fault = e.what();
-    }
-    if (fault.empty()) continue;
-    if (kept.dropped++ == 0) kept.firstFault = std::move(fault);
-  }
-  return kept;
-}
-
 json barsToJson(const Series& bars) {
   json arr = json::array();
   for (const Bar& b : bars) arr.push_back({{"t", b.t}, {"o", b.o}, {"h", b.h}, {"l", b.l}, {"c", b.c}, {"v", b.v}, {"f", b.f}});

@@ -1,7 +1,4 @@
 #pragma once
-#include <cstddef>
-#include <string>
-
 #include <nlohmann/json.hpp>
 
 #include "core/data/bar.h"
@@ -13,16 +10,6 @@ namespace lodrin {
 // a field of the wrong type, a time that is not a whole number and every contract fault throws
 // std::runtime_error with a German message naming the bar ("Kerze N", counted from 1).
 Series barsFromJson(const nlohmann::json& bars);
-
-// What a lenient reader keeps of such an array: the bars that meet the contract, each after the last
-// one kept; `dropped` counts the rest and `firstFault` says what was wrong with the first of them
-// ("Kerze N: …"). For stored caches, where one damaged bar must not cost the others.
-struct KeptBars {
-  Series bars;
-  std::size_t dropped = 0;
-  std::string firstFault;
-};
-KeptBars keepValidBars(const nlohmann::json& bars);
 
 // The bars as such records, every field written.
 nlohmann::json barsToJson(const Series& bars);

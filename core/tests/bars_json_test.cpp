@@ -66,22 +66,5 @@ TEST(BarsJson, EveryBadBarIsRefusedWithItsNumber) {
   EXPECT_EQ(errorOf(json::object()), "Kerzen müssen als Liste übergeben werden");
 }
 
-TEST(BarsJson, KeepValidBarsDropsOnlyTheFaultyOnes) {
-  const json bars = json::parse(R"([
-    {"t": 300, "o": 10, "h": 12, "l": 9, "c": 11},
-    {"t": 600, "o": 10, "h": 12, "l": 9, "c": 11, "v": -1},
-    {"t": 300, "o": 10, "h": 12, "l": 9, "c": 11},
-    "Kerze",
-    {"t": 900, "o": 10, "h": 12, "l": 9, "c": 11, "v": 2}
-  ])");
-  const KeptBars kept = keepValidBars(bars);
-  ASSERT_EQ(kept.bars.size(), 2u);
-  EXPECT_EQ(kept.bars[0].t, 300);
-  EXPECT_EQ(kept.bars[1].t, 900);
-  EXPECT_EQ(kept.dropped, 3u);
-  EXPECT_EQ(kept.firstFault, "Kerze 2: Volumen -1 ist negativ");
-  EXPECT_EQ(keepValidBars(json("nichts")).bars.size(), 0u);
-}
-
 }  // namespace
 }  // namespace lodrin
