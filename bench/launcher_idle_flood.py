@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Response time of the launcher while other programs open idle connections to it.
+
+Starts build/lodrin headless with a descriptor limit of 1,024 (a common desktop default), opens
+IDLE connections that never send a byte (default 10,000, in waves as fast as the machine allows),
+and meanwhile times plain GET / requests on fresh connections. Prints the request times.
+    python3 bench/launcher_idle_flood.py [build/lodrin] [IDLE]
+"""
+import os
+import re
+import resource
+import socket
+import statistics
+import subprocess
+import sys
+import threading
+import time
+
+lodrin = sys.argv[1] if len(sys.argv) > 1 else "build/lodrin"
+idle_target = int(sys.argv[2]) if len(sys.argv) > 2 else 10_000
+
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, idle_target + 1024), hard))
+
+env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+server = subprocess.Popen(["bash", "-c", f"ulimit -n 1024; exec {lodrin}"], env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+line = server.stdout.readline()
+port = int(re.search(r"127\.0\.0\.1:(\d+)", line).group(1))
+
+
+def timed_get():
+    start = time.perf_counter()
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall(f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: close\r\n\r\n".encode())
+        reply = b""
+        while chunk := s.recv(65536):
+            reply += chunk
+    assert reply.startswith(b"HTTP/1.1 200"), reply[:40]
+    return (time.perf_counter() - start) * 1000
+
+
+idle, refused, done = [], 0, threading.Event()
+
+
+def flood():
+    global refused
+    while len(idle) + refused < idle_target:
+        try:
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", port))
+            idle.append(s)
+        except OSError:
+            refused += 1
+    done.set()
+
+
+baseline = [timed_get() for _ in range(20)]
+t = threading.Thread(target=flood)
+t.start()
+during = []
+while not done.is_set() or len(during) < 50:
+    during.append(timed_get())
+    time.sleep(0.01)
+t.join()
+after = [timed_get() for _ in range(20)]
+server.terminate()
+
+
+def show(name, xs):
+    print(f"{name:32s} n={len(xs):4d}  median {statistics.median(xs):6.2f} ms  max {max(xs):7.2f} ms")
+
+
+print(f"idle connections attempted: {len(idle) + refused} (refused by the client side: {refused})")
+show("GET / before", baseline)
+show("GET / while opening idle ones", during)
+show("GET / with them all open", after)
