@@ -58,21 +58,26 @@ def flood():
 
 baseline = [timed_get() for _ in range(20)]
 t = threading.Thread(target=flood)
+flood_start = time.perf_counter()
 t.start()
 during = []
 while not done.is_set() or len(during) < 50:
     during.append(timed_get())
     time.sleep(0.01)
 t.join()
+flood_seconds = time.perf_counter() - flood_start
 after = [timed_get() for _ in range(20)]
 server.terminate()
 
 
 def show(name, xs):
-    print(f"{name:32s} n={len(xs):4d}  median {statistics.median(xs):6.2f} ms  max {max(xs):7.2f} ms")
+    slow = sum(1 for x in xs if x >= 100)
+    print(f"{name:32s} n={len(xs):4d}  median {statistics.median(xs):6.2f} ms  "
+          f"max {max(xs):7.2f} ms  ≥ 100 ms: {slow}")
 
 
-print(f"idle connections attempted: {len(idle) + refused} (refused by the client side: {refused})")
+print(f"idle connections attempted: {len(idle) + refused} in {flood_seconds:.2f} s "
+      f"(refused by the client side: {refused})")
 show("GET / before", baseline)
 show("GET / while opening idle ones", during)
 show("GET / with them all open", after)

@@ -68,7 +68,9 @@ struct AppServer::State {
   net::steady_timer retry{io};
   std::thread thread;
 
+  static constexpr int kAcceptBatch = 32;
   void accept();
+  void admit(tcp::socket socket);
   // Makes room for one more connection: closes the oldest one that waits for a request.
   // False when every connection is busy sending.
   bool evictIdle();
@@ -203,6 +205,19 @@ bool AppServer::State::evictIdle() {
   return false;
 }
 
+void AppServer::State::admit(tcp::socket socket) {
+  keepFromChildren(socket);
+  error_code ignored;
+  // At the cap the oldest idle connection gives way, so a flood of silent connections can
+  // neither exhaust the descriptors nor keep a real request waiting in the backlog.
+  if (sessions.size() >= limits.maxConnections && !evictIdle()) {
+    socket.close(ignored);
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), ignored);
+  std::make_shared<Session>(std::move(socket), *this)->start();
+}
+
 void AppServer::State::accept() {
   acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted) return;
@@ -214,18 +229,16 @@ void AppServer::State::accept() {
       });
       return;
     }
-    keepFromChildren(socket);
-    // At the cap the oldest idle connection gives way, so a flood of silent connections can
-    // neither exhaust the descriptors nor keep a real request waiting in the backlog.
-    if (sessions.size() >= limits.maxConnections && !evictIdle()) {
-      error_code ignored;
-      socket.close(ignored);
-      accept();
-      return;
+    admit(std::move(socket));
+    // Under a flood, take what already waits in the queue before the next turn of the loop (the
+    // listener does not block), but few enough that a request read in between is never evicted
+    // by connections accepted after it in the same turn.
+    for (int i = 0; i < kAcceptBatch; ++i) {
+      tcp::socket next(io);
+      acceptor.accept(next, ec);
+      if (ec) break;
+      admit(std::move(next));
     }
-    error_code ignored;
-    socket.set_option(tcp::no_delay(true), ignored);
-    std::make_shared<Session>(std::move(socket), *this)->start();
     accept();
   });
 }
@@ -242,6 +255,7 @@ std::unique_ptr<AppServer> AppServer::listen(const EmbeddedTree& root, ServerLim
   if (!ec) keepFromChildren(state->acceptor);
   if (!ec) state->acceptor.bind(endpoint, ec);
   if (!ec) state->acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (!ec) state->acceptor.non_blocking(true, ec);
   if (ec) return nullptr;
   state->port = state->acceptor.local_endpoint(ec).port();
   if (ec) return nullptr;

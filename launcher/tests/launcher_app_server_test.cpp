@@ -102,7 +102,7 @@ TEST_F(AppServerOverSockets, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
 }
 
 TEST_F(AppServerOverSockets, OtherMethodsAreRefused) {
-  const std::string reply = exchange("POST / HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab");
+  const std::string reply = exchange("POST / HTTP/1.1\r\n" + host() + "Content-Length: 2\r\nConnection: close\r\n\r\nab");
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 405 ")) << reply;
   EXPECT_NE(reply.find("Allow: GET, HEAD\r\n"), std::string::npos);
 }
@@ -193,7 +193,9 @@ TEST_F(AppServerOverSockets, AnswersOnlyRequestsAddressedToItself) {
   for (const Row& r : rows) {
     const std::string reply = exchange("GET /data/big.bin.gz HTTP/1.1\r\n" + r.hostLine + "Connection: close\r\n\r\n");
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + std::to_string(r.status) + " ")) << r.hostLine << reply.substr(0, 40);
-    if (r.status == 403) EXPECT_EQ(reply.find(big_.substr(0, 64)), std::string::npos) << r.hostLine;
+    if (r.status == 403) {
+      EXPECT_EQ(reply.find(big_.substr(0, 64)), std::string::npos) << r.hostLine;
+    }
   }
 }
 
