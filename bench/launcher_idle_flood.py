@@ -10,10 +10,10 @@ import os
 import re
 import resource
 import socket
+import multiprocessing
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 lodrin = sys.argv[1] if len(sys.argv) > 1 else "build/lodrin"
@@ -40,34 +40,36 @@ def timed_get():
     return (time.perf_counter() - start) * 1000
 
 
-idle, refused, done = [], 0, threading.Event()
+def flood(opened, release):
+    # A process of its own, so the timed requests never wait for this one's interpreter.
+    idle = []
+    for _ in range(idle_target):
+        s = socket.socket()
+        s.setblocking(False)
+        s.connect_ex(("127.0.0.1", port))
+        idle.append(s)
+    opened.set()
+    release.wait()
 
 
-def flood():
-    global refused
-    while len(idle) + refused < idle_target:
-        try:
-            s = socket.socket()
-            s.setblocking(False)
-            s.connect_ex(("127.0.0.1", port))
-            idle.append(s)
-        except OSError:
-            refused += 1
-    done.set()
-
-
-baseline = [timed_get() for _ in range(20)]
-t = threading.Thread(target=flood)
-flood_start = time.perf_counter()
-t.start()
-during = []
-while not done.is_set() or len(during) < 50:
-    during.append(timed_get())
-    time.sleep(0.01)
-t.join()
-flood_seconds = time.perf_counter() - flood_start
-after = [timed_get() for _ in range(20)]
-server.terminate()
+if __name__ == "__main__":
+    baseline = [timed_get() for _ in range(20)]
+    opened, release = multiprocessing.Event(), multiprocessing.Event()
+    flooder = multiprocessing.Process(target=flood, args=(opened, release))
+    flood_start = time.perf_counter()
+    flooder.start()
+    during = []
+    while not opened.is_set() or len(during) < 50:
+        during.append(timed_get())
+        time.sleep(0.01)
+    flood_seconds = time.perf_counter() - flood_start
+    after = [timed_get() for _ in range(20)]
+    with open(f"/proc/{server.pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    server_cpu_ms = (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+    release.set()
+    flooder.join()
+    server.terminate()
 
 
 def show(name, xs):
@@ -76,8 +78,9 @@ def show(name, xs):
           f"max {max(xs):7.2f} ms  ≥ 100 ms: {slow}")
 
 
-print(f"idle connections attempted: {len(idle) + refused} in {flood_seconds:.2f} s "
-      f"(refused by the client side: {refused})")
-show("GET / before", baseline)
-show("GET / while opening idle ones", during)
-show("GET / with them all open", after)
+if __name__ == "__main__":
+    print(f"idle connections opened: {idle_target} in {flood_seconds:.2f} s; "
+          f"launcher CPU time in all: {server_cpu_ms:.0f} ms")
+    show("GET / before", baseline)
+    show("GET / while opening idle ones", during)
+    show("GET / with them all open", after)
