@@ -15,7 +15,10 @@ const includeDir = path.join(work, 'include');
 const outDir = path.join(web, 'src', 'engine', 'generated');
 const outJs = path.join(outDir, 'lodrin-engine.mjs');
 
-const env = { ...process.env, NODE_PATH: '/usr/share/nodejs' };
+// Checkouts on one machine share compiled objects through ccache when it is there (paths relative
+// to the checkout, so the cache hits across them).
+const env = { ...process.env, NODE_PATH: '/usr/share/nodejs', CCACHE_BASEDIR: root, CCACHE_NOHASHDIR: '1' };
+const ccache = (process.env.PATH ?? '').split(path.delimiter).some((d) => d && fs.existsSync(path.join(d, 'ccache')));
 const compileFlags = ['-std=c++20', '-O2', '-fexceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
 const linkFlags = [
   '-O2',
@@ -48,6 +51,10 @@ const bridgeSources = walk(path.join(root, 'wasm'));
 const embedScript = path.join(root, 'cmake', 'embed_dataset.cmake');
 const datasetCsv = path.join(root, 'datasets', 'btcusdt-4h.csv');
 const datasetSource = path.join(work, 'generated', 'builtin_4h_rows.cpp');
+
+const vaultScript = path.join(root, 'cmake', 'embed_vault.cmake');
+const vaultJson = path.join(root, 'datasets', 'vault.json');
+const vaultSource = path.join(work, 'generated', 'vault_json.cpp');
 
 const mtime = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
 
@@ -90,7 +97,8 @@ async function compileAll(sources) {
       fs.mkdirSync(path.dirname(obj), { recursive: true });
       console.log(`em++ ${path.relative(root, src)}`);
       try {
-        await run('em++', [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj]);
+        const args = [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj];
+        await (ccache ? run('ccache', ['em++', ...args]) : run('em++', args));
       } catch (e) {
         failed = e;
       }
@@ -117,6 +125,15 @@ async function main() {
       await run('cmake', [`-DINPUT=${datasetCsv}`, `-DOUTPUT=${datasetSource}`, '-P', embedScript]);
     }
     coreSources.push(datasetSource);
+  }
+
+  // The strategy vault likewise, as the JSON text the catalog decodes on first use.
+  if (fs.existsSync(vaultScript)) {
+    if (mtime(vaultSource) < Math.max(mtime(vaultJson), mtime(vaultScript))) {
+      fs.mkdirSync(path.dirname(vaultSource), { recursive: true });
+      await run('cmake', [`-DINPUT=${vaultJson}`, `-DOUTPUT=${vaultSource}`, '-P', vaultScript]);
+    }
+    coreSources.push(vaultSource);
   }
 
   await compileAll([...coreSources, ...bridgeSources]);
