@@ -347,7 +347,7 @@ int info(const Args& args) {
     try {
       printSeries(name, path, readBarsFile(path), step);
     } catch (const std::exception& e) {
-      std::cerr << "Fehler: " << e.what() << "\n";
+      printError(e.what());
       rc = 1;
     }
   }

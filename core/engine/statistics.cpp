@@ -136,7 +136,8 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
   const double e0 = equity.empty() ? cfg.capital : equity.front();
   r.final = equity.empty() ? e0 : equity.back();
 
-  const double span = bars.empty() ? 0.0 : static_cast<double>(bars.back().t - bars.front().t);
+  // Subtracted as doubles: exact for any real span, and no overflow for times at the integer ends.
+  const double span = bars.empty() ? 0.0 : static_cast<double>(bars.back().t) - static_cast<double>(bars.front().t);
   const double years = std::max(span / kSecondsPerYear, 0.000001);
   if (e0 > 0) {
     r.totalReturn = r.final / e0 - 1;

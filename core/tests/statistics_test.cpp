@@ -197,6 +197,14 @@ TEST(SummarizeRun, CagrOfHalfAYearAndOfATotalLoss) {
   }
 }
 
+TEST(SummarizeRun, SpanOfTimesAtTheIntegerEndsIsComputedWithoutOverflow) {
+  const auto bars = barsAt({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()});
+  const std::vector<double> equity{1000, 2000};
+  const auto r = summarizeRun(capitalConfig(1000), bars, equity, equity, {});
+  EXPECT_EQ(r.totalReturn, 1);
+  EXPECT_GT(r.cagr, 0);
+}
+
 TEST(SummarizeRun, MaxDrawdownAndCalmar) {
   struct Row {
     std::vector<double> equity;

@@ -97,6 +97,7 @@ let page: Page;
 const pageErrors: string[] = [];
 const outside: string[] = [];
 const dataRequests: string[] = [];
+const appResponses: { url: string; headers: Record<string, string> }[] = [];
 
 async function forwardToStandIn(context: BrowserContext) {
   await context.route('**/*', async (route) => {
@@ -191,6 +192,9 @@ describe('the desk in the browser', () => {
     page.on('pageerror', (e) => pageErrors.push(e.message));
     page.on('request', (r) => {
       if (r.url().includes('/data/')) dataRequests.push(r.url());
+    });
+    page.on('response', (r) => {
+      if (r.url().startsWith(app.url)) appResponses.push({ url: r.url(), headers: r.headers() });
     });
     quietFrom = Math.floor(Date.now() / 1000);
     await page.goto(app.url);
@@ -310,6 +314,17 @@ describe('the desk in the browser', () => {
     await page.getByTestId('equity-chart').scrollIntoViewIfNeeded();
     await page.screenshot({ path: path.join(artifacts, 'desk-charts-1440x900.png') });
     await page.evaluate(() => document.getElementById('desk-ergebnis')?.scrollTo(0, 0));
+  });
+
+  it('the launcher marks every answer, and the desk still loads its script, engine and data', async () => {
+    if (app.via !== 'launcher') return;
+    const kinds = ['/', '.js', '.wasm', '/data/btcusdt-5m.bin.gz'];
+    for (const kind of kinds) expect(appResponses.some((r) => r.url.endsWith(kind)), kind).toBe(true);
+    for (const r of appResponses) {
+      expect(r.headers['x-content-type-options'], r.url).toBe('nosniff');
+      expect(r.headers['content-security-policy'], r.url).toBe("frame-ancestors 'none'");
+      expect(r.headers['referrer-policy'], r.url).toBe('no-referrer');
+    }
   });
 
   it('pages and sorts the trade log', async () => {
