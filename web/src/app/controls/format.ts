@@ -33,11 +33,16 @@ function two(n: number): string {
   return n < 10 ? `0${n}` : String(n);
 }
 
+/** "05.01.2024" (TT.MM.JJJJ) for Unix seconds, in UTC whatever the system's language. */
+export function formatDate(seconds: number): string {
+  const d = new Date(seconds * 1000);
+  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${String(d.getUTCFullYear()).padStart(4, '0')}`;
+}
+
 /** "05.01.2024, 13:45" for Unix seconds, in UTC. */
 export function formatDateTime(seconds: number): string {
   const d = new Date(seconds * 1000);
-  const date = `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${String(d.getUTCFullYear()).padStart(4, '0')}`;
-  return `${date}, ${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
+  return `${formatDate(seconds)}, ${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
 }
 
 /** "<from> → <to> UTC · 1.5 J", or "–" unless both times are set. */

@@ -7,6 +7,7 @@ import { DrawdownChart } from '../charts/DrawdownChart';
 import { EquityChart } from '../charts/EquityChart';
 import { FanChart } from '../charts/FanChart';
 import {
+  exhaustedText,
   foldRow,
   histTitle,
   keyFigures,
@@ -36,6 +37,7 @@ export const ResultOverview = memo(function ResultOverview() {
     return <Card className="text-sm text-muted">Marktdaten werden geladen …</Card>;
   }
   const line = positionLine(cfg);
+  const exhausted = exhaustedText(result);
   return (
     <div className="grid gap-4" data-testid="result-overview">
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
@@ -43,6 +45,11 @@ export const ResultOverview = memo(function ResultOverview() {
           <FigureCard key={f.label} {...f} />
         ))}
       </div>
+      {exhausted && (
+        <p className="rounded-md border border-loss/40 bg-loss/10 px-3 py-2 text-sm text-loss" data-testid="account-exhausted">
+          {exhausted}
+        </p>
+      )}
       {line && <p className="text-sm text-muted tabular-nums" data-testid="position-line">{line}</p>}
       {wf && wf.folds?.length > 0 && <WalkForwardCard wf={wf} />}
       {mc && <MonteCarloCard mc={mc} cfg={cfg} />}

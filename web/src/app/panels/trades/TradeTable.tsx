@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
+import { Fragment, useEffect, useMemo, useState } from 'react';
 import type { Trade } from '../../../engine/types';
 import { Button } from '../../controls/Button';
 import { cn } from '../../controls/cn';
@@ -31,8 +31,12 @@ const head = 'px-2 py-2 text-left text-xs font-normal uppercase tracking-[0.12em
 const cell = 'px-2 py-1.5 whitespace-nowrap';
 const tone = (good: boolean) => (good ? 'text-gain' : 'text-loss');
 
-/** The trade log: newest first, sortable by profit, move and exit reason, 70 rows a page, with marks. */
-export function TradeTable({ trades }: { trades: readonly Trade[] }) {
+/**
+ * The trade log: newest first, sortable by profit, move and exit reason, 70 rows a page, with marks.
+ * `exhausted` is the note for a run whose account could no longer carry a position: it stands in
+ * a row of its own beside the last trade, after which nothing more was traded.
+ */
+export function TradeTable({ trades, exhausted = null }: { trades: readonly Trade[]; exhausted?: string | null }) {
   const selected = useDesk((s) => s.selected);
   const [page, setPage] = useState(1);
   const [sort, setSort] = useState<SortState<TradeSortKey>>(UNSORTED);
@@ -44,6 +48,7 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
   const pageIds = rows.map((t) => t.id);
   const marked = useMemo(() => new Set(selected), [selected]);
   const wins = useMemo(() => trades.filter((t) => t.pnl > 0).length, [trades]);
+  const lastId = trades.length > 0 ? trades[trades.length - 1].id : null;
 
   if (trades.length === 0) {
     return <p className="py-10 text-sm text-muted">{EMPTY_TEXT}</p>;
@@ -113,7 +118,15 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
           </thead>
           <tbody>
             {rows.map((t) => (
-              <tr key={t.id} className="border-b border-border last:border-b-0 hover:bg-surface-2/60">
+              <Fragment key={t.id}>
+              {exhausted && t.id === lastId && (
+                <tr className="border-b border-border" data-testid="trade-log-exhausted">
+                  <td colSpan={12} className="px-2 py-1.5 text-xs text-loss">
+                    {exhausted}
+                  </td>
+                </tr>
+              )}
+              <tr className="border-b border-border last:border-b-0 hover:bg-surface-2/60">
                 <td className={cell}>
                   <input
                     type="checkbox"
@@ -135,6 +148,7 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
                 <td className={cn(cell, 'tabular-nums text-muted')}>{t.barsHeld}</td>
                 <td className={cn(cell, 'text-muted')}>{t.reason}</td>
               </tr>
+              </Fragment>
             ))}
           </tbody>
         </table>
