@@ -56,7 +56,7 @@ class Handles {
 };
 
 struct State {
-  SeriesRegistry registry{[] { return base4h(); }};
+  SeriesRegistry registry{[] { return base4h(); }, intradayFileEnds()};
   Handles handles;
 };
 
@@ -178,8 +178,12 @@ json dispatch(const json& req) {
     return runBacktest(*bars, completeConfig(req.at("cfg"))).nTrades;
   }
   if (op == "monteCarlo") {
-    const int paths = req.contains("paths") ? req.at("paths").get<int>() : 2000;
-    const auto mc = monteCarlo(completeConfig(req.at("cfg")), resultFromJson(req.at("result")), paths);
+    const json p = req.value("paths", json(2000));
+    if (!p.is_number_integer() || p.get<std::int64_t>() < 1 || p.get<std::int64_t>() > kMaxMonteCarloPaths)
+      throw std::invalid_argument("Monte Carlo: die Zahl der Pfade muss eine ganze Zahl zwischen 1 und " +
+                                  std::to_string(kMaxMonteCarloPaths) + " sein.");
+    const auto mc = monteCarloChecked(completeConfig(req.at("cfg")), resultFromJson(req.at("result")),
+                                      static_cast<int>(p.get<std::int64_t>()));
     return mc ? monteCarloToJson(*mc) : json(nullptr);
   }
   throw std::invalid_argument("Unbekannte Engine-Operation: " + op);

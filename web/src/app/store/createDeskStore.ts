@@ -12,6 +12,7 @@ import {
   readSlots,
   STORAGE_KEYS,
   write,
+  writeSaved as writeSavedList,
   type KeyValueStorage,
 } from './persistence';
 import type { ConfigPatch, DeskState, DeskStore, TuneHint } from './types';
@@ -242,7 +243,7 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
       run(true);
     };
 
-    const writeSaved = (list: DeskState['saved']) => write(storage, STORAGE_KEYS.saved, JSON.stringify(list));
+    const writeSaved = (list: DeskState['saved']) => writeSavedList(storage, rules, list);
 
     const kit: DeskKit = {
       get,
@@ -350,8 +351,8 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
               } else {
                 set({ mc: null, mobileTab: 'charts', error: 'Zu wenig Trades für Monte Carlo (mindestens 6).' });
               }
-            } catch {
-              set({ mc: null, mobileTab: 'charts', error: 'Zu wenig Trades für Monte Carlo (mindestens 6).' });
+            } catch (e) {
+              set({ mc: null, mobileTab: 'charts', error: errorMessage(e) || 'Monte Carlo fehlgeschlagen' });
             }
           })();
           return;

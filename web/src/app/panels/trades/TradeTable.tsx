@@ -27,7 +27,10 @@ const grouped = new Intl.NumberFormat('de-DE');
 const EMPTY_TEXT =
   'Keine Trades in diesem Fenster. Beim Backtest sucht das Desk automatisch die kleinsten Werte (Kapital ≥ 5 USDC, Hebel, EMA), mit denen Orders füllen. Sonst Zeitraum auf 1 Monat oder Gesamt stellen.';
 
-const head = 'px-2 py-2 text-left text-xs font-normal uppercase tracking-[0.12em] text-subtle';
+// The header row stays in view while the rows scroll; on the phone the PnL column sticks to the
+// right edge so a trade's result shows without scrolling sideways.
+const head = 'sticky top-0 z-10 bg-surface px-2 py-2 text-left text-xs font-normal uppercase tracking-[0.12em] text-subtle';
+const pinned = 'max-sm:sticky max-sm:right-0 max-sm:bg-surface';
 const cell = 'px-2 py-1.5 whitespace-nowrap';
 const tone = (good: boolean) => (good ? 'text-gain' : 'text-loss');
 
@@ -56,9 +59,10 @@ export function TradeTable({ trades, exhausted = null }: { trades: readonly Trad
 
   const store = deskStore();
   const actions = store.getState();
-  const sortHeader = (label: string, key: TradeSortKey) => (
+  const sortHeader = (label: string, key: TradeSortKey, extra?: string) => (
     <SortHeader
       label={label}
+      className={cn('sticky top-0 z-10 bg-surface', extra)}
       active={sort.key === key}
       dir={sort.dir}
       onClick={() => setSort((s) => stepSort(s, key))}
@@ -90,11 +94,11 @@ export function TradeTable({ trades, exhausted = null }: { trades: readonly Trad
         </div>
       </div>
       <Pager page={page} total={trades.length} onPage={setPage} />
-      <div className="overflow-x-auto">
+      <div className="max-h-[70vh] overflow-auto" data-testid="trade-scroll">
         <table className="w-full min-w-[640px] border-collapse text-sm">
           <thead>
             <tr className="border-b border-border">
-              <th className="w-8 px-2 py-2 text-left font-normal">
+              <th className="sticky top-0 z-10 w-8 bg-surface px-2 py-2 text-left font-normal">
                 <input
                   type="checkbox"
                   aria-label="Alle sichtbaren"
@@ -109,7 +113,7 @@ export function TradeTable({ trades, exhausted = null }: { trades: readonly Trad
               <th className={head}>Exit Px</th>
               <th className={head}>Notional</th>
               <th className={head}>Margin</th>
-              {sortHeader('PnL', 'pnl')}
+              {sortHeader('PnL', 'pnl', cn(pinned, 'max-sm:z-20'))}
               {sortHeader('PnL %', 'pnlPct')}
               <th className={head}>R</th>
               <th className={head}>Bars</th>
@@ -142,7 +146,7 @@ export function TradeTable({ trades, exhausted = null }: { trades: readonly Trad
                 <td className={cn(cell, 'font-mono tabular-nums')}>{priceText(t.exit)}</td>
                 <td className={cn(cell, 'tabular-nums text-muted')}>{notionalText(t.notional)}</td>
                 <td className={cn(cell, 'tabular-nums text-muted')}>{marginText(t.margin)}</td>
-                <td className={cn(cell, 'tabular-nums', tone(t.pnl >= 0))}>{pnlText(t.pnl)}</td>
+                <td className={cn(cell, pinned, 'tabular-nums', tone(t.pnl >= 0))}>{pnlText(t.pnl)}</td>
                 <td className={cn(cell, 'tabular-nums', tone(t.pnl >= 0))}>{pnlPctText(t)}</td>
                 <td className={cn(cell, 'tabular-nums', tone(t.rMultiple >= 0))}>{rText(t.rMultiple)}</td>
                 <td className={cn(cell, 'tabular-nums text-muted')}>{t.barsHeld}</td>
