@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './assets/theme.css';
 import { App } from './app/App';
+import { followResults } from './app/shell/shownResult';
 import { createDeskStore, installDesk } from './app/store';
 import { browserStorage } from './app/store/persistence';
 import { startEngineWorker } from './engine/client';
@@ -15,7 +16,9 @@ const root = createRoot(document.getElementById('root')!);
 try {
   const engine = startEngineWorker();
   const rules = new ConfigRules(await EngineModule.load());
-  installDesk(createDeskStore({ rules, engine, storage: browserStorage() }), rules);
+  const store = createDeskStore({ rules, engine, storage: browserStorage() });
+  followResults(store);
+  installDesk(store, rules);
   performance.mark('lodrin-desk-ready');
   root.render(
     <StrictMode>

@@ -3,6 +3,7 @@ import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
 import { BUILD_STAMP } from './buildStamp';
+import { useStaleText } from './shownResult';
 
 const grouped = new Intl.NumberFormat('de-DE');
 
@@ -17,7 +18,9 @@ export function Header() {
   const canUndo = useDesk((s) => s.cfgPast.length > 0);
   const canRedo = useDesk((s) => s.cfgFuture.length > 0);
   const barCount = useDesk((s) => s.bars.length);
-  const timeframe = useDesk((s) => s.cfg.timeframe);
+  // The count describes the bars shown (the last run's, or the built-in 4-hour series before it).
+  const timeframe = useDesk((s) => s.bars.timeframe);
+  const stale = useStaleText() !== null;
   const busy = running || updating;
   const act = deskStore().getState;
 
@@ -51,7 +54,15 @@ export function Header() {
           >
             <Redo2 className="size-4" aria-hidden />
           </Button>
-          <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
+          <Button
+            className={cn(
+              'min-w-0 flex-1 px-3 sm:flex-none sm:px-4',
+              stale && 'ring-2 ring-hint ring-offset-2 ring-offset-bg',
+            )}
+            data-stale={stale ? 'true' : undefined}
+            disabled={busy}
+            onClick={() => act().run(true)}
+          >
             <Play className="size-4 shrink-0" aria-hidden />
             {running ? 'Rechnet …' : 'Backtest starten'}
           </Button>

@@ -7,6 +7,7 @@ import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
 import { deskStore, useDesk, type DeskStore, type MobileTab } from '../store';
 import { timeframeLabel } from './Header';
+import { useStaleText } from './shownResult';
 import { shownTab } from './tabs';
 import { WideTabBar } from './TabBars';
 
@@ -22,12 +23,18 @@ export function ResultColumn() {
   const hasResult = useDesk((s) => s.result !== null);
   const timeframe = useDesk((s) => s.cfg.timeframe);
   const shown = useDesk((s) => shownTab(s.mobileTab));
+  const stale = useStaleText();
 
   return (
     <div id="desk-ergebnis" aria-busy={running} className="flex min-w-0 flex-1 flex-col gap-4 lg:min-h-0 lg:overflow-y-auto lg:pr-1">
       {running && (
         <div className="rounded-md border border-border bg-surface p-3 text-sm text-muted" role="status" data-testid="status">
           {runningText(status, timeframe)}
+        </div>
+      )}
+      {!running && stale && (
+        <div className="rounded-md border border-hint/50 bg-hint/10 p-3 text-sm font-medium text-hint" role="status" data-testid="stale-result">
+          {stale}
         </div>
       )}
       {!running && tuneSummary && (
@@ -75,7 +82,7 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
   const sampleStart = useDesk((s) => s.sampleStart);
   const sampleEnd = useDesk((s) => s.sampleEnd);
   const barCount = useDesk((s) => s.bars.length);
-  const timeframe = useDesk((s) => s.cfg.timeframe);
+  const timeframe = useDesk((s) => s.bars.timeframe);
   return (
     <section className="flex flex-wrap items-start justify-between gap-4 rounded-md border border-border bg-surface p-3" data-testid="window-box">
       <div className="min-w-0">
