@@ -101,7 +101,7 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
         )}
       </div>
       {withSelect && (
-        <div className="grid min-w-[180px] gap-1" data-testid="window-select">
+        <div className="grid w-full min-w-0 gap-1 sm:w-60" data-testid="window-select">
           <div className="text-xs font-medium uppercase tracking-[0.14em] text-subtle">Zeitraum</div>
           <SampleWindowSelect autoRun />
         </div>
