@@ -21,6 +21,7 @@ export function Header() {
   // The count describes the bars shown (the last run's, or the built-in 4-hour series before it).
   const timeframe = useDesk((s) => s.bars.timeframe);
   const stale = useStaleText() !== null;
+  const offline = useDesk((s) => s.offline);
   const busy = running || updating;
   const act = deskStore().getState;
 
@@ -70,6 +71,15 @@ export function Header() {
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
             {updating ? 'Update …' : 'Update'}
           </Button>
+          {offline && !updating && (
+            <span
+              className="shrink-0 rounded-sm border border-loss/40 px-1.5 py-0.5 text-[11px] font-medium uppercase tracking-[0.1em] text-loss"
+              title={offline}
+              data-testid="offline-mark"
+            >
+              Offline
+            </span>
+          )}
         </div>
         <div className="hidden text-right text-xs leading-5 text-muted lg:block" data-testid="market-line">
           <div>BTCUSDT Perp · USDC</div>

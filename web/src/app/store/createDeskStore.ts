@@ -138,6 +138,7 @@ export function createDeskStore(deps: DeskDeps): DeskStoreApi {
     sampleStart: base.first,
     sampleEnd: base.last,
     lastUpdateNote: null,
+    offline: null,
     mobileTab: 'setup',
     setupCollapsed: false,
     selected: [],

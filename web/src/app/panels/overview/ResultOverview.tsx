@@ -2,11 +2,12 @@ import { memo } from 'react';
 import type { MonteCarloResult, StrategyConfig } from '../../../engine/types';
 import { cn } from '../../controls/cn';
 import { Card, CardTitle, FigureCard, toneClass } from '../../shell/Card';
-import { useDesk } from '../../store';
+import { coreRules, useDesk } from '../../store';
 import { DrawdownChart } from '../charts/DrawdownChart';
 import { EquityChart } from '../charts/EquityChart';
 import { FanChart } from '../charts/FanChart';
 import {
+  builtinDataLine,
   exhaustedText,
   foldRow,
   histTitle,
@@ -34,7 +35,14 @@ export const ResultOverview = memo(function ResultOverview() {
   const mc = useDesk((s) => s.mc);
 
   if (!result) {
-    return <Card className="text-sm text-muted">Marktdaten werden geladen …</Card>;
+    return (
+      <Card className="grid gap-1 text-sm text-muted">
+        <p>Marktdaten werden geladen …</p>
+        <p className="text-xs text-subtle tabular-nums" data-testid="builtin-data">
+          {builtinDataLine(coreRules())}
+        </p>
+      </Card>
+    );
   }
   const line = positionLine(cfg);
   const exhausted = exhaustedText(result);

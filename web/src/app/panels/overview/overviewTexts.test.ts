@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BacktestResult, MonteCarloResult } from '../../../engine/types';
 import {
+  builtinDataLine,
   exhaustedText,
   foldRow,
   histTitle,
@@ -68,6 +69,13 @@ describe('keyFigures', () => {
   });
 });
 
+describe('builtinDataLine', () => {
+  it.each([
+    [{ '4h': 1_778_990_400, '5m': 1_771_520_100 }, 'Eingebaute Daten bis 17.05.2026 (4h) · 19.02.2026 (5m) — Backtest starten'],
+    [{ '4h': 1_778_990_400, '5m': 0 }, 'Eingebaute Daten bis 17.05.2026 (4h) — Backtest starten'],
+  ])('%j', (ends, text) => expect(builtinDataLine({ dataEnd: (tf) => ends[tf as '4h' | '5m'] })).toBe(text));
+});
+
 describe('exhaustedText', () => {
   it.each([
     [{ exhaustedAt: 1_710_201_600 }, 'Konto aufgebraucht: ab 12.03.2024 deckt das Konto die Margin der nächsten Position nicht mehr — danach keine Trades.'],
@@ -119,7 +127,7 @@ describe('walk-forward', () => {
   it('a fold row', () => {
     expect(foldRow(fold)).toEqual({
       i: 1,
-      test: '05.01.24 – 31.03.24',
+      test: '05.01.2024 – 31.03.2024',
       isWr: '60%',
       oosWr: '53%',
       oosWrTone: 'gain',

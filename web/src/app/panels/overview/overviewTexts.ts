@@ -79,6 +79,17 @@ export function exhaustedText(r: Pick<BacktestResult, 'exhaustedAt'>): string | 
   return `Konto aufgebraucht: ab ${formatDate(r.exhaustedAt)} deckt das Konto die Margin der nächsten Position nicht mehr — danach keine Trades.`;
 }
 
+/**
+ * Where the built-in data ends, shown under the first-run text so an offline start still says what
+ * a run would cover: "Eingebaute Daten bis 17.05.2026 (4h) · 19.02.2026 (5m) — Backtest starten".
+ */
+export function builtinDataLine(rules: { dataEnd(timeframe: string): number }): string {
+  const end4h = rules.dataEnd('4h'), end5m = rules.dataEnd('5m');
+  const parts = [`${formatDate(end4h)} (4h)`];
+  if (end5m > 0) parts.push(`${formatDate(end5m)} (5m)`);
+  return `Eingebaute Daten bis ${parts.join(' · ')} — Backtest starten`;
+}
+
 export function runningText(status: string | null, timeframe: string): string {
   if (status) return status;
   return timeframe === '1m' || timeframe === '5m' || timeframe === '15m'
@@ -135,14 +146,6 @@ export function wfFootline(wf: WalkForwardView): string {
   return `OOS-WR ${(wf.oosWr * 100).toFixed(1)} % · PF ${fixedOrDash(wf.oosPf, 2)} · ${wf.oosWins} W / ${wf.oosLosses} L in ungesehenen Fenstern. Trainingsstrecken zählen nicht.`;
 }
 
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** "05.01.24" in UTC. */
-export function shortDate(seconds: number): string {
-  const d = new Date(seconds * 1000);
-  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${two(d.getUTCFullYear() % 100)}`;
-}
-
 export interface FoldRow {
   i: number;
   test: string;
@@ -159,7 +162,7 @@ export interface FoldRow {
 export function foldRow(f: WalkForwardFold): FoldRow {
   return {
     i: f.i,
-    test: `${shortDate(f.testFrom)} – ${shortDate(f.testTo)}`,
+    test: `${formatDate(f.testFrom)} – ${formatDate(f.testTo)}`,
     isWr: `${(f.isWr * 100).toFixed(0)}%`,
     oosWr: `${(f.oosWr * 100).toFixed(0)}%`,
     oosWrTone: f.oosWr >= f.isWr - 0.08 ? 'gain' : 'loss',
