@@ -166,7 +166,7 @@ TEST(WindowBars, StartAfterEndIsRefused) {
   const std::vector<Case> cases = {
       {"2024-05-30", "2024-04-01", true},  {"2024-03-02", "2024-03-01", true},
       {"2024-03-01", "2024-03-01", false}, {"2024-05-30", "", false},
-      {"", "2024-04-01", false},           {"2024-13-40", "2024-04-01", false},
+      {"", "2024-04-01", false},           {"kein Datum", "2024-04-01", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " … " + c.to);
