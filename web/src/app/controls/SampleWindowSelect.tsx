@@ -137,6 +137,7 @@ function DayField({ label, value, onDay }: { label: string; value: string; onDay
         inputMode="numeric"
         autoComplete="off"
         placeholder="TT.MM.JJJJ"
+        aria-label={label}
         maxLength={10}
         value={draft}
         aria-invalid={bad || undefined}

@@ -1,4 +1,4 @@
-import { Play, Redo2, RefreshCw, Undo2 } from 'lucide-react';
+import { Play, Redo2, RefreshCw, Undo2, WifiOff } from 'lucide-react';
 import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
@@ -73,11 +73,13 @@ export function Header() {
           </Button>
           {offline && !updating && (
             <span
-              className="shrink-0 rounded-sm border border-loss/40 px-1.5 py-0.5 text-[11px] font-medium uppercase tracking-[0.1em] text-loss"
+              className="inline-flex shrink-0 items-center gap-1 rounded-sm border border-loss/40 px-1.5 py-0.5 text-[11px] font-medium uppercase tracking-[0.1em] text-loss"
               title={offline}
               data-testid="offline-mark"
             >
-              Offline
+              <WifiOff className="size-3.5 sm:hidden" aria-hidden />
+              {/* On the phone only the icon, so the run button keeps its text. */}
+              <span className="max-sm:sr-only">Offline</span>
             </span>
           )}
         </div>
