@@ -64,15 +64,6 @@ bool paCodeCounts(const StrategyConfig& c, int code) {
 
 }  // namespace
 
-int activeSignalFamilies(const StrategyConfig& c) {
-  const bool switches[] = {c.useEma,  c.useRsi,     c.useDonchian, c.useMacd,  c.useHa,       c.useVwap,
-                           c.useCvd,  c.useVp,      c.useFib,      c.usePa,    c.useBb,       c.useSt,
-                           c.useCci,  c.useStoch,   c.useWt,       c.usePriceEma, c.useEnsemble,
-                           c.usePullback, c.useAtrBreak, c.useObv, c.useBos,   c.useChoch,    c.useFvg,
-                           c.useBreaker, c.useDiv,  c.useSweep,    c.useRvol};
-  return static_cast<int>(std::count(std::begin(switches), std::end(switches), true));
-}
-
 EntryMode entryModeOf(const std::string& id) {
   if (id == "next_open") return EntryMode::NextOpen;
   if (id == "ema_touch") return EntryMode::EmaTouch;
