@@ -1,5 +1,6 @@
 import { formatDateTime, formatSpan } from '../controls/format';
 import { cn } from '../controls/cn';
+import { PanelBoundary } from '../controls/PanelBoundary';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
@@ -72,11 +73,14 @@ export function ResultColumn() {
   );
 }
 
-/** A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches. */
+/**
+ * A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches.
+ * A render fault inside it stays inside it.
+ */
 function Panel({ id, shown, children }: { id: MobileTab; shown: MobileTab; children: React.ReactNode }) {
   return (
     <div role="tabpanel" data-panel={id} hidden={shown !== id}>
-      {children}
+      <PanelBoundary>{children}</PanelBoundary>
     </div>
   );
 }
