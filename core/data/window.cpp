@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "core/data/day.h"
 #include "core/data/timeframe.h"
@@ -33,6 +34,11 @@ std::int64_t warmupBars(const StrategyConfig& cfg) {
 }
 
 WindowedBars windowBars(std::span<const Bar> bars, const StrategyConfig& cfg) {
+  if (cfg.sampleWindow == "custom") {
+    // Swapped dates would otherwise keep no bar and fall back to the whole series unasked.
+    const auto from = parseDay(cfg.sampleFrom, false), to = parseDay(cfg.sampleTo, true);
+    if (from && to && *from > *to) throw std::invalid_argument("Von liegt nach Bis");
+  }
   const SampleRange range = sampleRange(bars, cfg);
   if (bars.empty() || cfg.sampleWindow.empty() || cfg.sampleWindow == "all")
     return {Series(bars.begin(), bars.end()), range.from, range.to};

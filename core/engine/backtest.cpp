@@ -33,7 +33,8 @@ class Run {
       if (account_.position()) managePosition(t);                        // 2. management and exits
       if (pending_ && !account_.position()) fillPending(t);              // 3. fill
       if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
-      if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
+      if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0 &&
+          !exhaustedAt_)
         pending_ = evaluateSetup(in_, t, arming_);                       // 5. setup on the close
       if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
       equity_[t] = account_.markToMarket(bar.c);                         // 7. mark-to-market
@@ -47,7 +48,9 @@ class Run {
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
 
     const auto buyhold = buyAndHold(cfg_, bars_, firstSetupBar());
-    return summarizeRun(cfg_, bars_, equity_, buyhold, account_.takeTrades());
+    BacktestResult result = summarizeRun(cfg_, bars_, equity_, buyhold, account_.takeTrades());
+    result.exhaustedAt = exhaustedAt_;
+    return result;
   }
 
  private:
@@ -78,6 +81,7 @@ class Run {
     const auto stop = stopFor(s, price, u);
     if (!(u > 0) || !stop) return;
     account_.open(t, s.side, price, *stop, takeProfitPrice(cfg_, series_, s.side, price, u, t), s.riskMult);
+    if (account_.exhausted() && !exhaustedAt_) exhaustedAt_ = bars_[t].t;  // trading ends here
   }
 
   // Step 3: the pending setup fills at the next open, or (HA modes) at the entry EMA while it waits.
@@ -168,6 +172,7 @@ class Run {
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;
+  std::optional<std::int64_t> exhaustedAt_;
 };
 
 }  // namespace

@@ -47,6 +47,12 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
   double quantity;
   if (terms_.fixedMargin) {
     quantity = terms_.capital * terms_.leverage / entry;
+    // The exchange locks the margin (the capital) before the fill and takes the fees from the rest
+    // of the account; an account below its margin opens nothing, and a flat account never refills.
+    if (!(cash_ >= terms_.capital)) {
+      exhausted_ = true;
+      return false;
+    }
   } else {
     const double drawdown = peak_ > 0 ? (peak_ - cash_) / peak_ : 0;
     double riskFraction = terms_.riskPct / 100 * riskMult;
@@ -56,7 +62,10 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
     quantity = std::min(riskQuantity, leverageCap);
     const double minNotional = std::max(kMinNotional, std::min(50.0, terms_.capital * 0.1));
     if (quantity * entry < minNotional) {
-      if (!(minNotional / entry <= leverageCap)) return false;
+      if (!(minNotional / entry <= leverageCap)) {
+        exhausted_ = true;  // minNotional ≤ cash × leverage does not depend on the price
+        return false;
+      }
       quantity = minNotional / entry;
     }
   }
@@ -119,6 +128,7 @@ void Account::close(std::size_t bar, double price, const char* reason) {
   const double r = p.initialRisk > 0 ? pnl / p.initialRisk : 0;
   trades_.push_back(record(bar, exit, notional, pnl, r, reason, false));
   position_.reset();
+  floorCashAtZero();
 }
 
 void Account::closePartial(std::size_t bar, double price, double share) {

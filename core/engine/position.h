@@ -54,9 +54,12 @@ class Account {
   std::optional<Position>& position() { return position_; }
   double cash() const { return cash_; }
   double peak() const { return peak_; }
+  // True once the cash can no longer carry a position (fixed margin: its margin and both fees; risk
+  // mode: the minimum notional at full leverage). Flat cash never changes, so it stays so for the run.
+  bool exhausted() const { return exhausted_; }
 
   // Opens at fill price F with stop S and take-profit T (both from F); false when the entry is refused
-  // (no stop distance, no size, below the minimum notional).
+  // (no stop distance, no size, below the minimum notional, or the account is exhausted).
   bool open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
             double riskMult);
   // Closes the whole position at X (before slippage) and writes its trade record.
@@ -70,7 +73,8 @@ class Account {
   double markToMarket(double close);
   // Whether the open position is liquidated at this close, given the marked equity.
   bool liquidationDue(double close, double equity) const;
-  // After a liquidation the account never goes below zero.
+  // An isolated position never loses more than the account holds: after a liquidation or a stop
+  // beyond the cash the account stands at zero, not below.
   void floorCashAtZero();
 
   std::vector<Trade> takeTrades() { return std::move(trades_); }
@@ -86,6 +90,7 @@ class Account {
   double cash_;
   double peak_;
   bool funded_ = false;
+  bool exhausted_ = false;
   std::int64_t lastFunding_ = 0;
   std::optional<Position> position_;
   std::vector<Trade> trades_;

@@ -51,6 +51,8 @@ struct BacktestResult {
   int nTrades = 0;
   int nWins = 0;
   int nLosses = 0;
+  // Bar time of the first entry the account could no longer carry; no trade opens after it.
+  std::optional<std::int64_t> exhaustedAt;
   friend bool operator==(const BacktestResult&, const BacktestResult&) = default;
 };
 

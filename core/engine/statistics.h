@@ -31,6 +31,18 @@ std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<co
 std::optional<MonteCarloResult> monteCarlo(const StrategyConfig& cfg, const BacktestResult& result,
                                            int paths = 2000);
 
+// Most paths a caller may ask for: the checkpoint table holds paths × 40 values in memory.
+inline constexpr int kMaxMonteCarloPaths = 100000;
+
+// Why monteCarlo gives none for this result, as a German sentence; empty when it can run.
+std::string monteCarloRefusal(const StrategyConfig& cfg, const BacktestResult& result);
+
+// monteCarlo for callers outside the engine: none only for fewer than 6 trades; a path count
+// outside 1 … kMaxMonteCarloPaths throws std::invalid_argument, every other failure
+// std::runtime_error with its cause.
+std::optional<MonteCarloResult> monteCarloChecked(const StrategyConfig& cfg, const BacktestResult& result,
+                                                  int paths);
+
 // Seed of the Monte-Carlo generator for a result with at least one trade (never 0).
 std::uint32_t monteCarloSeed(const BacktestResult& result);
 

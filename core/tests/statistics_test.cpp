@@ -480,6 +480,43 @@ TEST(MonteCarlo, NoneBelowSixTradesOrWithNonFiniteResults) {
   EXPECT_FALSE(monteCarlo(cfg, poisoned).has_value());
 }
 
+// What the desk and the command line call: none only for too few trades; a path count outside the
+// bound and every other failure say why.
+TEST(MonteCarlo, CheckedNamesTheCauseOfAFailure) {
+  const auto cfg = capitalConfig(1000);
+  auto poisoned = resultOf({1, 2, 3, 4, 5, 6}, 1000);
+  poisoned.trades[3].pnl = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* name;
+    BacktestResult result;
+    int paths;
+    const char* error;  // nullptr: no exception
+    bool spread;
+  };
+  const std::vector<Row> rows = {
+      {"five_trades", resultOf({1, 2, 3, 4, 5}, 1000), 2000, nullptr, false},
+      {"six_trades", resultOf({1, 2, 3, 4, 5, 6}, 1000), 2000, nullptr, true},
+      {"one_path", resultOf({1, 2, 3, 4, 5, 6}, 1000), 1, nullptr, true},
+      {"upper_bound", resultOf({1, 2, 3, 4, 5, 6}, 1000), kMaxMonteCarloPaths, nullptr, true},
+      {"zero_paths", resultOf({1, 2, 3, 4, 5, 6}, 1000), 0, "zwischen 1 und 100000", false},
+      {"above_the_bound", resultOf({1, 2, 3, 4, 5, 6}, 1000), kMaxMonteCarloPaths + 1, "zwischen 1 und 100000", false},
+      {"non_finite_trade", poisoned, 2000, "Trade-Ergebnis ist keine endliche Zahl", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.error) {
+      try {
+        monteCarloChecked(cfg, row.result, row.paths);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos) << e.what();
+      }
+    } else {
+      EXPECT_EQ(monteCarloChecked(cfg, row.result, row.paths).has_value(), row.spread);
+    }
+  }
+}
+
 TEST(MonteCarlo, MatchesTheReferenceFigures) {
   // Golden figures from an independent evaluation of the same rules in JavaScript arithmetic.
   const std::vector<double> pnls{120.5, -80.25, 45, -30, 210.75, -95.5, 15, -60, 88.8, -12.3};

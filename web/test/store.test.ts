@@ -286,7 +286,9 @@ describe('loading, clearing and selection', () => {
   it('marks winners, losers, single trades and none', async () => {
     const { store } = await deskForTest();
     const s = () => store.getState();
-    s().setCfg({ timeframe: '4h' });
+    // A risk-mode account (sizing is guarded by the leverage lock): the cleared record's 5 USDC
+    // fixed margin stops after its first losses.
+    s().setCfg({ timeframe: '4h', lockCapital: false, lockLeverage: false, capital: 1000, sizeByLeverage: false });
     s().selectWinners();
     expect(s().selected).toEqual([]);
     s().run();
@@ -312,7 +314,7 @@ describe('runMonteCarlo', () => {
   it('computes 4000 paths at once on a result with enough trades', async () => {
     const { store } = await deskForTest();
     const s = () => store.getState();
-    s().setCfg({ timeframe: '4h' });
+    s().setCfg({ timeframe: '4h', lockCapital: false, lockLeverage: false, capital: 1000, sizeByLeverage: false });
     s().run(false);
     await settled(store);
     expect(s().mc?.nPaths).toBe(2000);

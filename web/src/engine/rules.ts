@@ -50,6 +50,17 @@ export class ConfigRules {
   formatDay(seconds: number): string {
     return this.core.call('formatDay', { t: seconds });
   }
+  /**
+   * Open time of the last bar of the timeframe's base series as this module knows it: the built-in
+   * 4-hour end, or the 5-minute or 1-minute file's own end.
+   */
+  dataEnd(timeframe: string): number {
+    return this.core.call<number>('lastBarTime', { base: this.baseSeriesFor(timeframe) });
+  }
+  /** "4h", "5m" or "1m": the base series the timeframe's bars come from. */
+  baseSeriesFor(timeframe: string): string {
+    return this.core.call<string>('baseSeriesFor', { timeframe });
+  }
   /** The built-in 4-hour series as the store starts with it. */
   base4h(): BarsInfo {
     return this.core.call('seriesInfo', { base: '4h' });

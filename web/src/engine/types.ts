@@ -57,6 +57,8 @@ export interface BacktestResult {
   nTrades: number;
   nWins: number;
   nLosses: number;
+  /** Bar time of the first entry the account could no longer carry; no trade opens after it. */
+  exhaustedAt?: number | null;
 }
 
 export interface MonteCarloResult {

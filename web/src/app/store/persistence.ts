@@ -40,6 +40,17 @@ export function readSaved(storage: KeyValueStorage | null, rules: ConfigRules): 
   return value.map((e) => readEntry(rules, e)).filter((e): e is SavedStrategy => e !== null);
 }
 
+/**
+ * Writes the saved list, followed by every stored entry this version cannot read, as it was
+ * stored: such an entry may come from a newer version, and a rewrite must not drop it for good.
+ * False when the browser refuses the write.
+ */
+export function writeSaved(storage: KeyValueStorage | null, rules: ConfigRules, list: SavedStrategy[]): boolean {
+  const stored = readJson(storage, STORAGE_KEYS.saved);
+  const kept = Array.isArray(stored) ? stored.filter((e) => readEntry(rules, e) === null) : [];
+  return write(storage, STORAGE_KEYS.saved, JSON.stringify([...list, ...kept]));
+}
+
 /** The three slots; without a readable slots key, the first three saved strategies. */
 export function readSlots(
   storage: KeyValueStorage | null,

@@ -49,6 +49,8 @@ export interface DeskState {
   sampleStart: number;
   sampleEnd: number;
   lastUpdateNote: string | null;
+  /** Why the last quiet market update failed ("Offline" mark); null once one succeeds. */
+  offline: string | null;
   mobileTab: MobileTab;
   setupCollapsed: boolean;
   selected: string[];

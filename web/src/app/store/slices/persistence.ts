@@ -1,7 +1,7 @@
 // The lists the user keeps in local storage: saved strategies, preset slots, hidden presets.
 // Every write happens before the publication, so a refused write leaves the list as it was.
 import type { DeskSlice } from '../kit';
-import { readKept, STORAGE_KEYS, write } from '../persistence';
+import { readKept, STORAGE_KEYS, write, writeSaved as writeSavedList } from '../persistence';
 import type { DeskActions, DeskState } from '../types';
 
 export type PersistenceSlice = Pick<DeskState, 'saved' | 'slots' | 'hiddenPresets'> &
@@ -12,7 +12,7 @@ export const persistenceSlice: DeskSlice<PersistenceSlice> = (kit) => (set, get)
   // From the first paint on: a deletion or save must never start from empty lists, or it would
   // overwrite what was kept.
   const kept = readKept(storage, rules);
-  const writeSaved = (list: DeskState['saved']) => write(storage, STORAGE_KEYS.saved, JSON.stringify(list));
+  const writeSaved = (list: DeskState['saved']) => writeSavedList(storage, rules, list);
 
   return {
     saved: kept.saved ?? [],
