@@ -1,4 +1,5 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
+import { timeCatalog } from './timeCatalog';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
 
@@ -64,6 +65,8 @@ export class EngineHost {
         }
         return times;
       }
+      case 'timeCatalog':
+        return timeCatalog(this.core, String(args.typed ?? ''));
       default:
         throw new Error(`Unbekannte Engine-Operation: ${op}`);
     }

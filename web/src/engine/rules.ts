@@ -1,3 +1,4 @@
+import { wellFormed, type CatalogCards } from './catalog';
 import type { EngineModule } from './wasm';
 import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } from './types';
 
@@ -7,6 +8,7 @@ import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } 
  */
 export class ConfigRules {
   private tablesCache: CoreTables | null = null;
+  private catalogCache: CatalogCards | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -55,5 +57,18 @@ export class ConfigRules {
   tables(): CoreTables {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
     return this.tablesCache;
+  }
+  /** The catalog's cards, built by the core on first use and kept for the page's life. */
+  catalogCards(): CatalogCards {
+    this.catalogCache ??= this.core.call<CatalogCards>('catalogCards');
+    return this.catalogCache;
+  }
+  /** Indices into catalogCards().entries of the runnable entries of `group` ("alle": all) that contain `search`. */
+  catalogMatch(group: string, search: string): number[] {
+    return this.core.call('catalogMatch', { group, search: wellFormed(search) });
+  }
+  /** The configuration that loading catalog entry `id` over `current` gives; null when there is none to load. */
+  catalogLoad(current: StrategyConfig, id: string): StrategyConfig | null {
+    return this.core.call('catalogLoad', { current, id });
   }
 }

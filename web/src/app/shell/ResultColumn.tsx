@@ -3,6 +3,7 @@ import { cn } from '../controls/cn';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
+import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
 import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
 import { deskStore, useDesk, type DeskStore, type MobileTab } from '../store';
@@ -53,6 +54,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="trades" shown={shown}>
         <TradesPanel />
+      </Panel>
+      <Panel id="strategies" shown={shown}>
+        <StrategiesPanel />
       </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />
