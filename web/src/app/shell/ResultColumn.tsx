@@ -1,6 +1,7 @@
 import { formatDateTime, formatSpan } from '../controls/format';
 import { cn } from '../controls/cn';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
+import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
 import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
@@ -54,6 +55,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="trades" shown={shown}>
         <TradesPanel />
+      </Panel>
+      <Panel id="analyze" shown={shown}>
+        <AnalyzePanel />
       </Panel>
       <Panel id="strategies" shown={shown}>
         <StrategiesPanel />

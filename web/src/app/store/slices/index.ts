@@ -6,6 +6,7 @@
 // A new slice: add its file here, then one line in `DeskStore` and one in `deskSlices`.
 import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
+import { analysisSlice, type AnalysisSlice } from './analysis';
 import { catalogSlice, type CatalogSlice } from './catalog';
 import { configSlice, type ConfigSlice } from './config';
 import { marketSlice, type MarketSlice } from './market';
@@ -24,6 +25,7 @@ export type DeskStore = ConfigSlice &
   SelectionSlice &
   UiSlice &
   ResearchSlice &
+  AnalysisSlice &
   CatalogSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
@@ -35,6 +37,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...selectionSlice(kit)(...a),
   ...uiSlice(kit)(...a),
   ...researchSlice(kit)(...a),
+  ...analysisSlice(kit)(...a),
   ...catalogSlice(kit)(...a),
 });
 
