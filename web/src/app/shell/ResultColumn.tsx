@@ -1,5 +1,6 @@
 import { formatDateTime, formatSpan } from '../controls/format';
 import { cn } from '../controls/cn';
+import { PanelBoundary } from '../controls/PanelBoundary';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
@@ -30,6 +31,7 @@ export function ResultColumn() {
       {running && (
         <div className="rounded-md border border-border bg-surface p-3 text-sm text-muted" role="status" data-testid="status">
           {runningText(status, timeframe)}
+          <JobProgress />
         </div>
       )}
       {!running && tuneSummary && (
@@ -69,11 +71,14 @@ export function ResultColumn() {
   );
 }
 
-/** A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches. */
+/**
+ * A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches.
+ * A render fault inside it stays inside it.
+ */
 function Panel({ id, shown, children }: { id: MobileTab; shown: MobileTab; children: React.ReactNode }) {
   return (
     <div role="tabpanel" data-panel={id} hidden={shown !== id}>
-      {children}
+      <PanelBoundary>{children}</PanelBoundary>
     </div>
   );
 }
@@ -108,6 +113,23 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
         </div>
       )}
     </section>
+  );
+}
+
+/** A research job's progress under the status: a thin bar and "n / N Backtests". */
+function JobProgress() {
+  const done = useDesk((s) => s.job?.done ?? 0);
+  const total = useDesk((s) => s.job?.total ?? 0);
+  if (total <= 0) return null;
+  return (
+    <div className="mt-2 grid gap-1" data-testid="job-progress">
+      <div className="h-1 overflow-hidden rounded-full bg-border" role="progressbar" aria-valuemin={0} aria-valuemax={total} aria-valuenow={done}>
+        <div className="h-full bg-accent transition-[width]" style={{ width: `${Math.min(100, (done / total) * 100)}%` }} />
+      </div>
+      <span className="text-xs tabular-nums">
+        {grouped.format(done)} / {grouped.format(total)} Backtests
+      </span>
+    </div>
   );
 }
 

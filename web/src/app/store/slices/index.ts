@@ -14,6 +14,7 @@ import { persistenceSlice, type PersistenceSlice } from './persistence';
 import { researchSlice, type ResearchSlice } from './research';
 import { runSlice, type RunSlice } from './run';
 import { selectionSlice, type SelectionSlice } from './selection';
+import { tuningSlice, type TuningSlice } from './tuning';
 import { uiSlice, type UiSlice } from './ui';
 
 export type { ResearchJob } from './research';
@@ -26,6 +27,7 @@ export type DeskStore = ConfigSlice &
   UiSlice &
   ResearchSlice &
   AnalysisSlice &
+  TuningSlice &
   CatalogSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
@@ -38,6 +40,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...uiSlice(kit)(...a),
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
+  ...tuningSlice(kit)(...a),
   ...catalogSlice(kit)(...a),
 });
 
