@@ -25,9 +25,10 @@ Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
 Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
+Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, parserOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, parserOps, catalogOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();

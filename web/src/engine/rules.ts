@@ -1,4 +1,5 @@
 import type { LearnCards } from './analysis';
+import { wellFormed, type CatalogCards } from './catalog';
 import type { EngineModule } from './wasm';
 import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
@@ -9,6 +10,7 @@ import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIn
 export class ConfigRules {
   private tablesCache: CoreTables | null = null;
   private introCache: StrategyTextIntro | null = null;
+  private catalogCache: CatalogCards | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -86,9 +88,17 @@ export class ConfigRules {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
     return this.tablesCache;
   }
-}
-
-/** The text with lone surrogates (half an emoji, pasted or cut) replaced, so it has a UTF-8 form. */
-function wellFormed(text: string): string {
-  return text.replace(/[\uD800-\uDFFF]/gu, '\uFFFD');
+  /** The catalog's cards, built by the core on first use and kept for the page's life. */
+  catalogCards(): CatalogCards {
+    this.catalogCache ??= this.core.call<CatalogCards>('catalogCards');
+    return this.catalogCache;
+  }
+  /** Indices into catalogCards().entries of the runnable entries of `group` ("alle": all) that contain `search`. */
+  catalogMatch(group: string, search: string): number[] {
+    return this.core.call('catalogMatch', { group, search: wellFormed(search) });
+  }
+  /** The configuration that loading catalog entry `id` over `current` gives; null when there is none to load. */
+  catalogLoad(current: StrategyConfig, id: string): StrategyConfig | null {
+    return this.core.call('catalogLoad', { current, id });
+  }
 }

@@ -6,6 +6,7 @@ import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { ChatPanel } from '../panels/chat/ChatPanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
+import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
 import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
 import { deskStore, useDesk, type DeskStore, type MobileTab } from '../store';
@@ -70,6 +71,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="text2" shown={shown}>
         <ChatPanel />
+      </Panel>
+      <Panel id="strategies" shown={shown}>
+        <StrategiesPanel />
       </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />

@@ -8,6 +8,7 @@ import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
 import { analysisSlice, type AnalysisSlice } from './analysis';
 import { chatSlice, type ChatSlice } from './chat';
+import { catalogSlice, type CatalogSlice } from './catalog';
 import { configSlice, type ConfigSlice } from './config';
 import { marketSlice, type MarketSlice } from './market';
 import { persistenceSlice, type PersistenceSlice } from './persistence';
@@ -28,7 +29,8 @@ export type DeskStore = ConfigSlice &
   ResearchSlice &
   AnalysisSlice &
   TuningSlice &
-  ChatSlice;
+  ChatSlice &
+  CatalogSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -42,6 +44,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...analysisSlice(kit)(...a),
   ...tuningSlice(kit)(...a),
   ...chatSlice(kit)(...a),
+  ...catalogSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
