@@ -178,8 +178,12 @@ class Run {
 }  // namespace
 
 BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input) {
+  return runBacktest(bars, input, nullptr);
+}
+
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, SeriesMemo* memo) {
   const StrategyConfig cfg = normalizeConfig(input);
-  const PreparedSeries series = prepareSeries(bars, cfg);
+  const PreparedSeries series = prepareSeries(bars, cfg, memo);
   return Run(bars, cfg, series).go();
 }
 

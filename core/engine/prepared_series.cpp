@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
 
 #include "core/data/warmup.h"
 #include "core/engine/htf_bias.h"
@@ -19,6 +21,7 @@
 #include "core/indicators/volatility.h"
 #include "core/indicators/volume.h"
 #include "core/indicators/volume_profile.h"
+#include "core/text/exact_number.h"
 
 namespace lodrin {
 namespace {
@@ -53,91 +56,182 @@ Columns columns(std::span<const Bar> bars, bool needOpen, bool needVolume, bool 
   return c;
 }
 
+// Looks series up in the caller's memo (a search's cache) under "function|param|param…", with the
+// parameters written exactly, and computes only what is missing. Without a memo it only computes.
+class Memo {
+ public:
+  Memo(SeriesMemo* memo, std::span<const Bar> bars) : memo_(memo), bars_(bars) {}
+
+  // Shared value; `perBar` is its size in bytes per bar (for the memo's byte budget).
+  template <class T, class F>
+  std::shared_ptr<const T> shared(std::string_view fn, std::initializer_list<double> params, std::size_t perBar,
+                                  F&& compute) const {
+    if (!memo_) return std::make_shared<const T>(compute());
+    const std::string k = key(fn, params);
+    if (auto hit = memo_->find(bars_, k)) return std::static_pointer_cast<const T>(hit);
+    auto made = std::make_shared<const T>(compute());
+    memo_->keep(bars_, k, made, perBar * bars_.size());
+    return made;
+  }
+
+  // Own copy of the value (moved out of the computation when there is no memo).
+  template <class T, class F>
+  T value(std::string_view fn, std::initializer_list<double> params, std::size_t perBar, F&& compute) const {
+    if (!memo_) return compute();
+    return *shared<T>(fn, params, perBar, std::forward<F>(compute));
+  }
+
+ private:
+  static std::string key(std::string_view fn, std::initializer_list<double> params) {
+    std::string k(fn);
+    for (double p : params) k += '|' + exactKey(p);
+    return k;
+  }
+
+  SeriesMemo* memo_;
+  std::span<const Bar> bars_;
+};
+
+using Doubles = std::vector<double>;
+using Flags = std::vector<std::int8_t>;
+constexpr std::size_t kD = sizeof(double);
+
 }  // namespace
 
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c) {
+  return prepareSeries(bars, c, nullptr);
+}
+
+PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c, SeriesMemo* memo) {
   PreparedSeries s;
+  const Memo m(memo, bars);
   const unsigned need = preparedNeeds(c);
   const auto needs = [need](unsigned bits) { return (need & bits) != 0; };
   const bool needOpen = needs(kNeedHa | kNeedCvd | kNeedPa | kNeedStructure);
   const bool needVolume = needs(kNeedVwap | kNeedCvd | kNeedVp | kNeedObv | kNeedRvol);
   const bool needTime = needs(kNeedVwap | kNeedVp);
-  const Columns cols = columns(bars, needOpen, needVolume, needTime);
-  const auto& [open, high, low, close, volume, time] = cols;
+  const auto cols = m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
+                                      [&] { return columns(bars, needOpen, needVolume, needTime); });
+  // Named references, not a structured binding: the lambdas below capture them.
+  const auto &open = cols->open, &high = cols->high, &low = cols->low, &close = cols->close, &volume = cols->volume;
+  const auto& time = cols->time;
 
-  if (needs(kNeedEmaFast)) s.emaFast = ema(close, std::max(2.0, c.emaFast));
-  if (needs(kNeedEmaSlow)) s.emaSlow = ema(close, std::max(3.0, c.emaSlow));
-  if (needs(kNeedEmaTrend)) s.emaTrend = ema(close, std::max(5.0, c.emaTrend));
-  s.atr = atr(high, low, close, std::max(2.0, c.atrLen));
-  if (needs(kNeedAdx)) s.adx = adx(high, low, close, std::max(2.0, orDefault(c.adxLen, 14)));
-  if (needs(kNeedRsi))
-    s.rsi = rsi(close, std::max(2.0, orDefault(c.rsiLen, 14)));
+  // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
+  auto emaOf = [&](double n) { return m.value<Doubles>("ema", {n}, kD, [&] { return ema(close, n); }); };
+
+  if (needs(kNeedEmaFast)) s.emaFast = emaOf(std::max(2.0, c.emaFast));
+  if (needs(kNeedEmaSlow)) s.emaSlow = emaOf(std::max(3.0, c.emaSlow));
+  if (needs(kNeedEmaTrend)) s.emaTrend = emaOf(std::max(5.0, c.emaTrend));
+  const double atrLen = std::max(2.0, c.atrLen);
+  s.atr = m.value<Doubles>("atr", {atrLen}, kD, [&] { return atr(high, low, close, atrLen); });
+  if (needs(kNeedAdx)) {
+    const double len = std::max(2.0, orDefault(c.adxLen, 14));
+    s.adx = m.value<Doubles>("adx", {len}, kD, [&] { return adx(high, low, close, len); });
+  }
+  // RSI and MACD also feed the divergence detector, which reads them from the cache-shared values.
+  if (needs(kNeedRsi)) {
+    const double len = std::max(2.0, orDefault(c.rsiLen, 14));
+    s.rsi = m.value<Doubles>("rsi", {len}, kD, [&] { return rsi(close, len); });
+  }
   if (needs(kNeedDonchian)) {
-    s.donchianUpper = highest(high, std::max(2.0, c.donchianLen));
-    s.donchianLower = lowest(low, std::max(2.0, c.donchianLen));
+    const double len = std::max(2.0, c.donchianLen);
+    s.donchianUpper = m.value<Doubles>("highest", {len}, kD, [&] { return highest(high, len); });
+    s.donchianLower = m.value<Doubles>("lowest", {len}, kD, [&] { return lowest(low, len); });
   }
   if (needs(kNeedMacd)) {
-    auto m = macd(close, orDefault(c.macdFast, 12), orDefault(c.macdSlow, 26), orDefault(c.macdSignal, 9));
-    s.macdLine = std::move(m.line);
-    s.macdSignal = std::move(m.signal);
-    s.macdHist = std::move(m.hist);
+    const double f = orDefault(c.macdFast, 12), sl = orDefault(c.macdSlow, 26), sg = orDefault(c.macdSignal, 9);
+    auto md = m.value<Macd>("macd", {f, sl, sg}, 3 * kD, [&] { return macd(close, f, sl, sg); });
+    s.macdLine = std::move(md.line);
+    s.macdSignal = std::move(md.signal);
+    s.macdHist = std::move(md.hist);
   }
   if (needs(kNeedHa)) {
-    auto ha = heikinAshi(open, high, low, close);
+    auto ha = m.value<HeikinAshi>("heikinAshi", {}, 4 * kD, [&] { return heikinAshi(open, high, low, close); });
     s.haO = std::move(ha.o);
     s.haH = std::move(ha.h);
     s.haL = std::move(ha.l);
     s.haC = std::move(ha.c);
-    s.haSignalEma = ema(close, std::max(2.0, c.haEmaSignal));
-    s.haEntryEma = ema(close, std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry));
-    if (c.haStopEma > 1) s.haStopEma = ema(close, std::max(2.0, c.haStopEma));
+    s.haSignalEma = emaOf(std::max(2.0, c.haEmaSignal));
+    s.haEntryEma = emaOf(std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry));
+    if (c.haStopEma > 1) s.haStopEma = emaOf(std::max(2.0, c.haStopEma));
   }
-  if (needs(kNeedVwap)) s.vwap = vwap(time, high, low, close, volume, c.vwapLen);
+  if (needs(kNeedVwap))
+    s.vwap = m.value<Doubles>("vwap", {c.vwapLen}, kD, [&] { return vwap(time, high, low, close, volume, c.vwapLen); });
   if (needs(kNeedCvd)) {
-    s.cvd = cvd(open, high, low, close, volume).cvd;
-    s.cvdEma = ema(s.cvd, std::max(2.0, c.cvdEma));
+    const double len = std::max(2.0, c.cvdEma);
+    auto cv = m.value<std::pair<Doubles, Doubles>>("cvd", {len}, 2 * kD, [&] {
+      auto line = cvd(open, high, low, close, volume).cvd;
+      auto smooth = ema(line, len);
+      return std::pair{std::move(line), std::move(smooth)};
+    });
+    s.cvd = std::move(cv.first);
+    s.cvdEma = std::move(cv.second);
   }
   if (needs(kNeedVp)) {
-    auto vp = volumeProfileSeries(time, high, low, close, volume, c.vpLookback, c.vpValueArea / 100);
+    auto vp = m.value<ProfileSeries>("volumeProfile", {c.vpLookback, c.vpValueArea}, 3 * kD, [&] {
+      return volumeProfileSeries(time, high, low, close, volume, c.vpLookback, c.vpValueArea / 100);
+    });
     s.vpPoc = std::move(vp.poc);
     s.vpVah = std::move(vp.vah);
     s.vpVal = std::move(vp.val);
   }
   if (needs(kNeedFib)) {
-    auto sw = swings(high, low, c.fibSwing);
+    auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing); });
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
-    s.fibEma = ema(close, std::max(2.0, c.fibEma));
+    s.fibEma = emaOf(std::max(2.0, c.fibEma));
   }
   if (needs(kNeedPa)) {
-    auto pa = priceAction(open, high, low, close, c.paSwing, c.paTol);
+    auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 2, [&] {
+      return priceAction(open, high, low, close, c.paSwing, c.paTol);
+    });
     s.paQml = std::move(pa.qml);
     s.paIqml = std::move(pa.iqml);
     s.paLong = std::move(pa.longSig);
     s.paShort = std::move(pa.shortSig);
   }
   if (needs(kNeedBb)) {
-    auto bb = bollinger(close, std::max(5.0, c.bbLen), c.bbStd);
+    const double len = std::max(5.0, c.bbLen);
+    auto bb = m.value<Bollinger>("bollinger", {len, c.bbStd}, 3 * kD, [&] { return bollinger(close, len, c.bbStd); });
     s.bbMid = std::move(bb.mid);
     s.bbUpper = std::move(bb.upper);
     s.bbLower = std::move(bb.lower);
   }
-  if (needs(kNeedSt)) s.stDir = supertrend(high, low, close, c.stPeriod, c.stMult).dir;
-  if (needs(kNeedCci)) s.cci = cci(high, low, close, std::max(5.0, c.cciLen));
-  if (needs(kNeedStoch)) s.stochK = stochastic(high, low, close, std::max(5.0, c.stochLen)).k;
+  if (needs(kNeedSt))
+    s.stDir = m.value<Flags>("supertrend", {c.stPeriod, c.stMult}, 1,
+                             [&] { return supertrend(high, low, close, c.stPeriod, c.stMult).dir; });
+  if (needs(kNeedCci)) {
+    const double len = std::max(5.0, c.cciLen);
+    s.cci = m.value<Doubles>("cci", {len}, kD, [&] { return cci(high, low, close, len); });
+  }
+  if (needs(kNeedStoch)) {
+    const double len = std::max(5.0, c.stochLen);
+    s.stochK = m.value<Doubles>("stochastic", {len}, kD, [&] { return stochastic(high, low, close, len).k; });
+  }
   if (needs(kNeedWt)) {
-    auto wt = waveTrend(high, low, close);
+    auto wt = m.value<WaveTrend>("waveTrend", {}, 2 * kD, [&] { return waveTrend(high, low, close); });
     s.wt1 = std::move(wt.wt1);
     s.wt2 = std::move(wt.wt2);
   }
-  if (needs(kNeedPriceEma)) s.priceEma = ema(close, std::max(5.0, c.priceEmaLen));
-  if (needs(kNeedEnsemble)) s.ensemble = emaEnsembleShare(close, kEmaEnsembleLengths);
+  if (needs(kNeedPriceEma)) s.priceEma = emaOf(std::max(5.0, c.priceEmaLen));
+  if (needs(kNeedEnsemble))
+    s.ensemble = m.value<Doubles>("emaEnsemble", {}, kD, [&] { return emaEnsembleShare(close, kEmaEnsembleLengths); });
   if (needs(kNeedObv)) {
-    s.obv = obv(close, volume);
-    s.obvEma = ema(s.obv, 20);
+    auto ob = m.value<std::pair<Doubles, Doubles>>("obv", {}, 2 * kD, [&] {
+      auto line = obv(close, volume);
+      auto smooth = ema(line, 20);
+      return std::pair{std::move(line), std::move(smooth)};
+    });
+    s.obv = std::move(ob.first);
+    s.obvEma = std::move(ob.second);
   }
   if (needs(kNeedStructure)) {
-    auto ms = marketStructure(open, high, low, close, s.rsi, s.macdHist, 5);
+    // The divergence part reads RSI and MACD histogram, so their lengths belong to the key.
+    const double rl = s.rsi.empty() ? 0 : std::max(2.0, orDefault(c.rsiLen, 14));
+    const double mf = orDefault(c.macdFast, 12), ms_ = orDefault(c.macdSlow, 26), mg = orDefault(c.macdSignal, 9);
+    const bool withMacd = !s.macdHist.empty();
+    auto ms = m.value<StructureSignals>("marketStructure", {rl, withMacd ? mf : 0, withMacd ? ms_ : 0, withMacd ? mg : 0},
+                                        8, [&] { return marketStructure(open, high, low, close, s.rsi, s.macdHist, 5); });
     s.bos = std::move(ms.bos);
     s.choch = std::move(ms.choch);
     s.fvgL = std::move(ms.fvgL);
@@ -148,12 +242,18 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c)
     s.divS = std::move(ms.divS);
   }
   if (needs(kNeedSweep)) {
-    auto sw = liquiditySweep(high, low, close, c.sweepTol);
+    auto sw = m.value<SweepSignals>("liquiditySweep", {c.sweepTol}, 2,
+                                    [&] { return liquiditySweep(high, low, close, c.sweepTol); });
     s.sweepLong = std::move(sw.long_);
     s.sweepShort = std::move(sw.short_);
   }
-  if (needs(kNeedRvol)) s.rvol = relativeVolume(volume, c.rvolLen);
-  if (needs(kNeedHtf)) s.htf = htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma);
+  if (needs(kNeedRvol))
+    s.rvol = m.value<Doubles>("relativeVolume", {c.rvolLen}, kD, [&] { return relativeVolume(volume, c.rvolLen); });
+  if (needs(kNeedHtf)) {
+    const std::string fn = "htfBias|" + c.timeframe + "|" + c.htfTimeframe + "|" + c.htfMode;
+    s.htf = m.value<Flags>(fn, {c.htfEma}, 1,
+                           [&] { return htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma); });
+  }
   return s;
 }
 

@@ -5,7 +5,9 @@ import { App } from './app/App';
 import { followResults } from './app/shell/shownResult';
 import { createDeskStore, installDesk } from './app/store';
 import { browserStorage } from './app/store/persistence';
+import { deskResearch } from './app/store/searches';
 import { startEngineWorker } from './engine/client';
+import { startResearchWorker } from './engine/research';
 import { ConfigRules } from './engine/rules';
 import { EngineModule } from './engine/wasm';
 
@@ -16,7 +18,9 @@ const root = createRoot(document.getElementById('root')!);
 try {
   const engine = startEngineWorker();
   const rules = new ConfigRules(await EngineModule.load());
-  const store = createDeskStore({ rules, engine, storage: browserStorage() });
+  // Searches run in a worker of their own (started with the first search), so one can be stopped at once.
+  const research = deskResearch(startResearchWorker(engine));
+  const store = createDeskStore({ rules, engine, storage: browserStorage(), research });
   followResults(store);
   installDesk(store, rules);
   performance.mark('lodrin-desk-ready');

@@ -1,4 +1,4 @@
-import { Play, Redo2, RefreshCw, Undo2, WifiOff } from 'lucide-react';
+import { Play, Redo2, RefreshCw, Square, Undo2, WifiOff } from 'lucide-react';
 import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
@@ -23,6 +23,8 @@ export function Header() {
   const stale = useStaleText() !== null;
   const offline = useDesk((s) => s.offline);
   const busy = running || updating;
+  // While a search runs, the run button stops it.
+  const searching = useDesk((s) => s.job !== null);
   const act = deskStore().getState;
 
   return (
@@ -55,18 +57,22 @@ export function Header() {
           >
             <Redo2 className="size-4" aria-hidden />
           </Button>
-          <Button
-            className={cn(
-              'min-w-0 flex-1 px-3 sm:flex-none sm:px-4',
-              stale && 'ring-2 ring-hint ring-offset-2 ring-offset-bg',
-            )}
-            data-stale={stale ? 'true' : undefined}
-            disabled={busy}
-            onClick={() => act().run(true)}
-          >
-            <Play className="size-4 shrink-0" aria-hidden />
-            {running ? 'Rechnet …' : 'Backtest starten'}
-          </Button>
+          {searching ? (
+            <Button variant="outline" className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" onClick={() => act().cancelJob()}>
+              <Square className="size-4 shrink-0" aria-hidden />
+              Abbrechen
+            </Button>
+          ) : (
+            <Button
+              className={cn('min-w-0 flex-1 px-3 sm:flex-none sm:px-4', stale && 'ring-2 ring-hint ring-offset-2 ring-offset-bg')}
+              data-stale={stale ? 'true' : undefined}
+              disabled={busy}
+              onClick={() => act().run(true)}
+            >
+              <Play className="size-4 shrink-0" aria-hidden />
+              {running ? 'Rechnet …' : 'Backtest starten'}
+            </Button>
+          )}
           <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
             {updating ? 'Update …' : 'Update'}
