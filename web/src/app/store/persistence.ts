@@ -95,6 +95,29 @@ export function write(storage: KeyValueStorage | null, key: string, value: strin
   }
 }
 
+/** What the desk says when the browser refuses to keep something the user saved. */
+export const SAVE_FAILED = 'Speichern fehlgeschlagen — Browser-Speicher voll';
+
+/**
+ * `write` that tells the user about a refusal once: `onRefused` runs on the first refused write,
+ * not again for every further one, until a write succeeds.
+ */
+export function noticingWriter(
+  storage: KeyValueStorage | null,
+  onRefused: () => void,
+): (key: string, value: string) => boolean {
+  let told = false;
+  return (key, value) => {
+    const ok = write(storage, key, value);
+    if (ok) told = false;
+    else if (!told) {
+      told = true;
+      onRefused();
+    }
+    return ok;
+  };
+}
+
 /** The browser's local storage, or null where it cannot even be reached. */
 export function browserStorage(): KeyValueStorage | null {
   try {
