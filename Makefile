@@ -30,7 +30,7 @@ launcher: web
 run: all
 	$(BUILD)/lodrin
 
-test: all test-native test-web
+test: all test-native test-web test-sanitize test-windows
 
 test-native: native
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

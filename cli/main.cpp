@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   try {
     return it->second.fn(args);
   } catch (const nlohmann::json::exception& e) {
-    std::cerr << "Fehler: " << lodrin::germanJsonError(e) << "\n";
+    printError(lodrin::germanJsonError(e));
     return 1;
   } catch (const std::exception& e) {
     printError(e.what());

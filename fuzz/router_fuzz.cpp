@@ -13,11 +13,13 @@ namespace {
 
 namespace http = boost::beast::http;
 
+// The tree holds views, as the embedded files are: every content lives as long as the program.
 const lodrin::launcher::EmbeddedTree& tree() {
+  static const std::string candles(300, '\x1f');
   static const lodrin::launcher::EmbeddedTree t({{"index.html", "<!doctype html>"},
                                                  {"favicon.svg", "<svg/>"},
                                                  {"assets/index-1.js", "export {}"},
-                                                 {"data/btcusdt-5m.bin.gz", std::string(300, '\x1f')}});
+                                                 {"data/btcusdt-5m.bin.gz", candles}});
   return t;
 }
 

@@ -21,5 +21,5 @@ for target in "$san"/fuzz-*; do
   ((${#inputs[@]})) || continue
   # -runs=0: every input once, no fuzzing.
   "$target" -runs=0 "${inputs[@]}" 2> "$san/replay-$name.log" || { cat "$san/replay-$name.log" >&2; exit 1; }
-  echo "Fuzz-Korpus $name: $(grep -o 'INITED exec/s: [0-9]*\|Running: .*\|Executed [0-9]* inputs' "$san/replay-$name.log" | tail -1)"
+  echo "Fuzz-Korpus $name: $(grep -o 'Done [0-9]* runs' "$san/replay-$name.log" | tail -1), ohne Befund"
 done

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { EngineClient } from '../src/engine/client';
 import type { WindowedBars } from '../src/engine/types';
-import { STORAGE_KEYS } from '../src/app/store/persistence';
+import { SAVE_FAILED, STORAGE_KEYS } from '../src/app/store/persistence';
 import { deskForTest, localEngine, MemoryStorage, settled } from './harness';
 
 describe('setCfg', () => {
@@ -176,6 +176,23 @@ describe('saved strategies and slots', () => {
     s().toggleSetup();
     expect(s().hiddenPresets).toEqual(['v2']);
     expect(s().setupCollapsed).toBe(true);
+  });
+
+  it('tells the user once when a save is refused, and again after a save went through', async () => {
+    const { store, storage } = await deskForTest();
+    const s = () => store.getState();
+    storage.refuse = true;
+    s().saveCurrent();
+    expect(s().error).toBe(SAVE_FAILED);
+    store.setState({ error: null });
+    s().saveSlot(0);
+    s().toggleSetup();
+    expect(s().error).toBeNull();
+    storage.refuse = false;
+    s().saveCurrent();
+    storage.refuse = true;
+    s().hidePreset('v2');
+    expect(s().error).toBe(SAVE_FAILED);
   });
 
   it('names a slot after the configuration or its number', async () => {
