@@ -16,13 +16,14 @@ namespace {
 // One run: the bars, the normalised configuration, its series and the mutable engine state.
 class Run {
  public:
-  Run(std::span<const Bar> bars, const StrategyConfig& cfg, const PreparedSeries& series)
+  Run(std::span<const Bar> bars, const StrategyConfig& cfg, const PreparedSeries& series, const RunOptions& options)
       : bars_(bars),
         cfg_(cfg),
         series_(series),
+        options_(options),
         warmup_(warmupIndex(cfg)),
         in_{bars, cfg_, series_},
-        account_(bars, runTerms(cfg)),
+        account_(bars, runTerms(cfg), options.trades == TradeDetail::Records),
         equity_(bars.size(), cfg.capital) {}
 
   BacktestResult go() {
@@ -46,8 +47,14 @@ class Run {
     // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
 
-    const auto buyhold = buyAndHold(cfg_, bars_, firstSetupBar());
-    return summarizeRun(cfg_, bars_, equity_, buyhold, account_.takeTrades());
+    std::vector<Trade> trades = account_.takeTrades();
+    BacktestResult result = summarizeFigures(cfg_, bars_, equity_, trades);
+    if (options_.curves) {
+      result.equity = downsampleCurve(bars_, equity_);
+      result.buyhold = downsampleCurve(bars_, buyAndHold(cfg_, bars_, firstSetupBar()));
+    }
+    if (options_.trades != TradeDetail::None) result.trades = std::move(trades);
+    return result;
   }
 
  private:
@@ -161,6 +168,7 @@ class Run {
   std::span<const Bar> bars_;
   const StrategyConfig& cfg_;
   const PreparedSeries& series_;
+  const RunOptions options_;
   const double warmup_;
   const SignalInputs in_;
   Account account_;
@@ -172,15 +180,15 @@ class Run {
 
 }  // namespace
 
-BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input) {
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, const RunOptions& options) {
   const StrategyConfig cfg = normalizeConfig(input);
   const PreparedSeries series = prepareSeries(bars, cfg);
-  return Run(bars, cfg, series).go();
+  return Run(bars, cfg, series, options).go();
 }
 
 BacktestResult runBacktestPrepared(std::span<const Bar> bars, const StrategyConfig& normalized,
-                                   const PreparedSeries& series) {
-  return Run(bars, normalized, series).go();
+                                   const PreparedSeries& series, const RunOptions& options) {
+  return Run(bars, normalized, series, options).go();
 }
 
 }  // namespace lodrin

@@ -30,8 +30,8 @@ RunTerms runTerms(const StrategyConfig& cfg) {
   return r;
 }
 
-Account::Account(std::span<const Bar> bars, const RunTerms& terms)
-    : bars_(bars), terms_(terms), cash_(terms.capital), peak_(terms.capital) {}
+Account::Account(std::span<const Bar> bars, const RunTerms& terms, bool withIds)
+    : bars_(bars), terms_(terms), withIds_(withIds), cash_(terms.capital), peak_(terms.capital) {}
 
 bool Account::open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
                    double riskMult) {
@@ -91,7 +91,8 @@ Trade Account::record(std::size_t bar, double exit, double notional, double pnl,
                       const char* reason, bool partial) const {
   const Position& p = *position_;
   Trade t;
-  t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
+  if (withIds_)
+    t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
          std::to_string(trades_.size());
   t.side = sideName(p.side);
   t.entryTime = bars_[p.entryBar].t;

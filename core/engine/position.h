@@ -44,7 +44,8 @@ struct Position {
 // Every fill, fee and funding charge of a run goes through here.
 class Account {
  public:
-  Account(std::span<const Bar> bars, const RunTerms& terms);
+  // `withIds`: whether trade records carry their id text (a search never reads it).
+  Account(std::span<const Bar> bars, const RunTerms& terms, bool withIds = true);
 
   const std::optional<Position>& position() const { return position_; }
   std::optional<Position>& position() { return position_; }
@@ -79,6 +80,7 @@ class Account {
 
   std::span<const Bar> bars_;
   RunTerms terms_;
+  bool withIds_;
   double cash_;
   double peak_;
   bool funded_ = false;

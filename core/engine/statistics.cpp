@@ -134,6 +134,15 @@ std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<co
 BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars,
                             std::span<const double> equity, std::span<const double> buyhold,
                             std::vector<Trade> trades) {
+  BacktestResult r = summarizeFigures(cfg, bars, equity, trades);
+  r.equity = downsampleCurve(bars, equity);
+  r.buyhold = downsampleCurve(bars, buyhold);
+  r.trades = std::move(trades);
+  return r;
+}
+
+BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars,
+                                std::span<const double> equity, std::span<const Trade> trades) {
   BacktestResult r;
   r.name = cfg.name;
   r.initial = cfg.capital;
@@ -181,10 +190,6 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
     r.profitFactor = grossProfit / grossLoss;
   else
     r.profitFactor = r.nWins > 0 ? 99 : 0;
-
-  r.equity = downsampleCurve(bars, equity);
-  r.buyhold = downsampleCurve(bars, buyhold);
-  r.trades = std::move(trades);
   return r;
 }
 

@@ -22,6 +22,11 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
                             std::span<const double> equity, std::span<const double> buyhold,
                             std::vector<Trade> trades);
 
+// The figures of a run (every field but the curves and the trade list) from its equity values and
+// trades; summarizeRun without thinning anything.
+BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars,
+                                std::span<const double> equity, std::span<const Trade> trades);
+
 // Curve thinned to at most `limit` points (first and last kept); bars and values pair by index.
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,
                                          std::size_t limit = 1800);
