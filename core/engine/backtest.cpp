@@ -35,7 +35,7 @@ class Run {
       if (pending_ && !account_.position()) fillPending(t);              // 3. fill
       if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
       if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
-        pending_ = evaluateSetup(in_, t, arming_);                       // 5. setup on the close
+        evaluate(t);                                                     // 5. setup on the close
       if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
       equity_[t] = account_.markToMarket(bar.c);                         // 7. mark-to-market
       if (account_.liquidationDue(bar.c, equity_[t])) {                  // 8. liquidation on the close
@@ -85,6 +85,12 @@ class Run {
     const auto stop = stopFor(s, price, u);
     if (!(u > 0) || !stop) return;
     account_.open(t, s.side, price, *stop, takeProfitPrice(cfg_, series_, s.side, price, u, t), s.riskMult);
+  }
+
+  // Step 5: most bars fire no family, so only their bits are read.
+  void evaluate(std::size_t t) {
+    const SetupBits bits = setups_.at(t);
+    if (bits & setup_bits::kMayFire) pending_ = setupFromBits(in_, t, bits, arming_);
   }
 
   // Step 3: the pending setup fills at the next open, or (HA modes) at the entry EMA while it waits.
@@ -171,6 +177,7 @@ class Run {
   const RunOptions options_;
   const double warmup_;
   const SignalInputs in_;
+  SetupStream setups_{in_};
   Account account_;
   std::vector<double> equity_;
   std::optional<Setup> pending_;
