@@ -23,8 +23,8 @@ class Run {
         options_(options),
         warmup_(warmupIndex(cfg)),
         in_{bars, cfg_, series_},
-        account_(bars, runTerms(cfg), options.trades == TradeDetail::Records),
-        equity_(bars.size(), cfg.capital) {}
+        account_(bars, runTerms(cfg), options.trades),
+        curve_(bars, options.curves) {}
 
   BacktestResult go() {
     const std::size_t n = bars_.size();
@@ -37,23 +37,23 @@ class Run {
       if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
         evaluate(t);                                                     // 5. setup on the close
       if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
-      equity_[t] = account_.markToMarket(bar.c);                         // 7. mark-to-market
-      if (account_.liquidationDue(bar.c, equity_[t])) {                  // 8. liquidation on the close
+      double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
+      if (account_.liquidationDue(bar.c, equity)) {                      // 8. liquidation on the close
         account_.close(t, bar.c, "liquidation");
         account_.floorCashAtZero();
-        equity_[t] = account_.cash();
+        equity = account_.cash();
       }
+      curve_.record(t, equity);
     }
     // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
 
-    std::vector<Trade> trades = account_.takeTrades();
-    BacktestResult result = summarizeFigures(cfg_, bars_, equity_, trades);
+    BacktestResult result = summarizeFigures(cfg_, bars_, curve_, account_.tally());
     if (options_.curves) {
-      result.equity = downsampleCurve(bars_, equity_);
-      result.buyhold = downsampleCurve(bars_, buyAndHold(cfg_, bars_, firstSetupBar()));
+      result.equity = curve_.takePoints();
+      result.buyhold = buyAndHoldCurve(cfg_, bars_, firstSetupBar());
     }
-    if (options_.trades != TradeDetail::None) result.trades = std::move(trades);
+    result.trades = account_.takeTrades();
     return result;
   }
 
@@ -179,7 +179,7 @@ class Run {
   const SignalInputs in_;
   SetupStream setups_{in_};
   Account account_;
-  std::vector<double> equity_;
+  EquityCurve curve_;
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;

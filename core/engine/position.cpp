@@ -30,8 +30,8 @@ RunTerms runTerms(const StrategyConfig& cfg) {
   return r;
 }
 
-Account::Account(std::span<const Bar> bars, const RunTerms& terms, bool withIds)
-    : bars_(bars), terms_(terms), withIds_(withIds), cash_(terms.capital), peak_(terms.capital) {}
+Account::Account(std::span<const Bar> bars, const RunTerms& terms, TradeDetail detail)
+    : bars_(bars), terms_(terms), detail_(detail), cash_(terms.capital), peak_(terms.capital) {}
 
 bool Account::open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
                    double riskMult) {
@@ -87,13 +87,16 @@ double Account::unrealised(double close) const {
   return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
 }
 
-Trade Account::record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
-                      const char* reason, bool partial) const {
+void Account::book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
+                   bool partial) {
   const Position& p = *position_;
-  Trade t;
-  if (withIds_)
+  const std::size_t number = static_cast<std::size_t>(tally_.nTrades);
+  tally_.add(pnl, rMultiple, p.side == Side::Long, p.side == Side::Short);
+  if (detail_ == TradeDetail::None) return;
+  Trade& t = trades_.emplace_back();
+  if (detail_ == TradeDetail::Records)
     t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
-         std::to_string(trades_.size());
+           std::to_string(number);
   t.side = sideName(p.side);
   t.entryTime = bars_[p.entryBar].t;
   t.exitTime = bars_[bar].t;
@@ -105,7 +108,6 @@ Trade Account::record(std::size_t bar, double exit, double notional, double pnl,
   t.rMultiple = rMultiple;
   t.barsHeld = p.barsHeld;
   t.reason = reason;
-  return t;
 }
 
 void Account::close(std::size_t bar, double price, const char* reason) {
@@ -119,7 +121,7 @@ void Account::close(std::size_t bar, double price, const char* reason) {
   p.fees += fee;
   const double pnl = gross - p.fees;
   const double r = p.initialRisk > 0 ? pnl / p.initialRisk : 0;
-  trades_.push_back(record(bar, exit, notional, pnl, r, reason, false));
+  book(bar, exit, notional, pnl, r, reason, false);
   position_.reset();
 }
 
@@ -137,7 +139,7 @@ void Account::closePartial(std::size_t bar, double price, double share) {
   p.fees -= entryFeeShare;
   const double pnl = gross - entryFeeShare - fee;
   const double r = p.initialRisk > 0 ? pnl / (p.initialRisk * share) : 0;
-  trades_.push_back(record(bar, exit, notional, pnl, r, "partial", true));
+  book(bar, exit, notional, pnl, r, "partial", true);
   p.quantity -= q;
   p.initialRisk *= (1 - share);
   p.partialDone = true;

@@ -9,6 +9,7 @@
 #include "core/engine/prepared_series.h"
 #include "core/engine/result.h"
 #include "core/engine/signals.h"
+#include "core/engine/statistics.h"
 
 namespace lodrin {
 
@@ -44,8 +45,8 @@ struct Position {
 // Every fill, fee and funding charge of a run goes through here.
 class Account {
  public:
-  // `withIds`: whether trade records carry their id text (a search never reads it).
-  Account(std::span<const Bar> bars, const RunTerms& terms, bool withIds = true);
+  // `detail`: how much of each close is kept as a trade record; the tally counts every close.
+  Account(std::span<const Bar> bars, const RunTerms& terms, TradeDetail detail = TradeDetail::Records);
 
   const std::optional<Position>& position() const { return position_; }
   std::optional<Position>& position() { return position_; }
@@ -70,22 +71,25 @@ class Account {
   // After a liquidation the account never goes below zero.
   void floorCashAtZero();
 
+  const TradeTally& tally() const { return tally_; }
   std::vector<Trade> takeTrades() { return std::move(trades_); }
 
  private:
   double exitPrice(double price) const;
   double unrealised(double close) const;
-  Trade record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
-               const char* reason, bool partial) const;
+  // Counts the close and keeps its trade record as `detail_` asks.
+  void book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
+            bool partial);
 
   std::span<const Bar> bars_;
   RunTerms terms_;
-  bool withIds_;
+  TradeDetail detail_;
   double cash_;
   double peak_;
   bool funded_ = false;
   std::int64_t lastFunding_ = 0;
   std::optional<Position> position_;
+  TradeTally tally_;
   std::vector<Trade> trades_;
 };
 
