@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 # Debian packages: the C++ toolchain and libraries, Emscripten for the browser engine,
 # mingw-w64 for the Windows launcher, Chromium for the browser tests, curl for the launcher's end-to-end tests.
+# valgrind for the instruction profile of the engine (scripts/profile-engine.sh).
 packages=(
   cmake g++ make pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -14,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64 zip
   chromium
   curl
+  valgrind
 )
 
 missing=()
