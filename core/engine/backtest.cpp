@@ -139,8 +139,10 @@ class Run {
     Position& p = *account_.position();
     const bool isLong = p.side == Side::Long;
     p.barsHeld += 1;
-    const double excursion = isLong ? (bar.h - p.entry) / p.entry * 100 : (p.entry - bar.l) / p.entry * 100;
     const bool earlyStop = isLong ? bar.l <= p.stop : bar.h >= p.stop;
+    const double excursion = !(cfg_.usePartial || cfg_.useBe) ? 0
+                             : isLong ? (bar.h - p.entry) / p.entry * 100
+                                      : (p.entry - bar.l) / p.entry * 100;
 
     if (!earlyStop && cfg_.usePartial && !p.partialDone && cfg_.partialAt > 0 && excursion >= cfg_.partialAt) {
       const double price = isLong ? p.entry * (1 + cfg_.partialAt / 100) : p.entry * (1 - cfg_.partialAt / 100);

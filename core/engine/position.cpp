@@ -1,6 +1,7 @@
 #include "core/engine/position.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -27,6 +28,7 @@ RunTerms runTerms(const StrategyConfig& cfg) {
   r.riskPct = cfg.riskPct;
   r.ddThrottle = cfg.ddThrottle;
   r.ddRiskMult = cfg.ddRiskMult;
+  r.liquidation = liqFraction(r.leverage);
   return r;
 }
 
@@ -82,11 +84,6 @@ double Account::exitPrice(double price) const {
   return position_->side == Side::Long ? price * (1 - terms_.slippage) : price * (1 + terms_.slippage);
 }
 
-double Account::unrealised(double close) const {
-  const Position& p = *position_;
-  return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
-}
-
 void Account::book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
                    bool partial) {
   const Position& p = *position_;
@@ -94,9 +91,15 @@ void Account::book(std::size_t bar, double exit, double notional, double pnl, do
   tally_.add(pnl, rMultiple, p.side == Side::Long, p.side == Side::Short);
   if (detail_ == TradeDetail::None) return;
   Trade& t = trades_.emplace_back();
-  if (detail_ == TradeDetail::Records)
-    t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
-           std::to_string(number);
+  if (detail_ == TradeDetail::Records) {
+    // "<entry time>-<side>-[p]<number>", written in place: one allocation per id at most.
+    char text[64];
+    char* end = std::to_chars(text, text + 24, bars_[p.entryBar].t).ptr;
+    for (const char* part : {"-", sideName(p.side), partial ? "-p" : "-"})
+      for (; *part; ++part) *end++ = *part;
+    end = std::to_chars(end, text + sizeof text, number).ptr;
+    t.id.assign(text, end);
+  }
   t.side = sideName(p.side);
   t.entryTime = bars_[p.entryBar].t;
   t.exitTime = bars_[bar].t;
@@ -145,27 +148,13 @@ void Account::closePartial(std::size_t bar, double price, double share) {
   p.partialDone = true;
 }
 
-void Account::chargeFunding(const Bar& bar) {
-  if (!position_ || !std::isfinite(bar.f) || bar.f == 0) return;
+void Account::fund(const Bar& bar) {
   if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
   funded_ = true;
   lastFunding_ = bar.t;
   double amount = bar.f * position_->quantity * bar.c;
   if (position_->side == Side::Short) amount = -amount;
   cash_ -= amount;  // positive: a cost; negative: an income
-}
-
-double Account::markToMarket(double close) {
-  const double equity = position_ ? cash_ + unrealised(close) : cash_;
-  if (equity > peak_) peak_ = equity;
-  return equity;
-}
-
-bool Account::liquidationDue(double close, double equity) const {
-  if (!position_) return false;
-  if (terms_.fixedMargin)
-    return unrealised(close) <= -(position_->quantity * position_->entry * liqFraction(terms_.leverage));
-  return equity <= terms_.capital * 0.05;
 }
 
 void Account::floorCashAtZero() { cash_ = std::max(cash_, 0.0); }

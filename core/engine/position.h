@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,7 @@ struct RunTerms {
   double riskPct = 0;
   double ddThrottle = 0;
   double ddRiskMult = 1;
+  double liquidation = 0;  // fixed margin: the loss share of the notional that liquidates
 };
 
 RunTerms runTerms(const StrategyConfig& cfg);
@@ -63,11 +65,21 @@ class Account {
   void closePartial(std::size_t bar, double price, double share);
 
   // Funding on the open position, at most once per 7 hours of bar time.
-  void chargeFunding(const Bar& bar);
+  void chargeFunding(const Bar& bar) {
+    if (position_ && std::isfinite(bar.f) && bar.f != 0) fund(bar);
+  }
   // Cash plus the unrealised result at `close`; raises the peak.
-  double markToMarket(double close);
+  double markToMarket(double close) {
+    const double equity = position_ ? cash_ + unrealised(close) : cash_;
+    if (equity > peak_) peak_ = equity;
+    return equity;
+  }
   // Whether the open position is liquidated at this close, given the marked equity.
-  bool liquidationDue(double close, double equity) const;
+  bool liquidationDue(double close, double equity) const {
+    if (!position_) return false;
+    if (terms_.fixedMargin) return unrealised(close) <= -(position_->quantity * position_->entry * terms_.liquidation);
+    return equity <= terms_.capital * 0.05;
+  }
   // After a liquidation the account never goes below zero.
   void floorCashAtZero();
 
@@ -76,7 +88,11 @@ class Account {
 
  private:
   double exitPrice(double price) const;
-  double unrealised(double close) const;
+  double unrealised(double close) const {
+    const Position& p = *position_;
+    return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
+  }
+  void fund(const Bar& bar);
   // Counts the close and keeps its trade record as `detail_` asks.
   void book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
             bool partial);
