@@ -15,7 +15,10 @@ const includeDir = path.join(work, 'include');
 const outDir = path.join(web, 'src', 'engine', 'generated');
 const outJs = path.join(outDir, 'lodrin-engine.mjs');
 
-const env = { ...process.env, NODE_PATH: '/usr/share/nodejs' };
+// Checkouts on one machine share compiled objects through ccache when it is there (paths relative
+// to the checkout, so the cache hits across them).
+const env = { ...process.env, NODE_PATH: '/usr/share/nodejs', CCACHE_BASEDIR: root, CCACHE_NOHASHDIR: '1' };
+const ccache = (process.env.PATH ?? '').split(path.delimiter).some((d) => d && fs.existsSync(path.join(d, 'ccache')));
 const compileFlags = ['-std=c++20', '-O2', '-fexceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
 const linkFlags = [
   '-O2',
@@ -90,7 +93,8 @@ async function compileAll(sources) {
       fs.mkdirSync(path.dirname(obj), { recursive: true });
       console.log(`em++ ${path.relative(root, src)}`);
       try {
-        await run('em++', [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj]);
+        const args = [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj];
+        await (ccache ? run('ccache', ['em++', ...args]) : run('em++', args));
       } catch (e) {
         failed = e;
       }

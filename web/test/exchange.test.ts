@@ -30,7 +30,8 @@ function freshMarket() {
 
 beforeAll(async () => {
   fake = await startFakeExchange(freshMarket());
-  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 400 });
+  // Long enough that a loaded machine still answers in time; the stall cases wait it out.
+  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 1500 });
 });
 afterEach(() => {
   fake.requests.length = 0;
@@ -47,7 +48,7 @@ describe('fetchJson', () => {
   it.each([
     [{ status: 503 }, 'HTTP 503'],
     [{ status: 429 }, 'HTTP 429'],
-    ['hang' as const, /antwortet nicht \(0 s\)$/],
+    ['hang' as const, /antwortet nicht \(2 s\)$/],
     [{ text: '<html>nein' }, /^ungültige Antwort von 127\.0\.0\.1:\d+$/],
   ])('fails with a German message: %j', async (answer, message) => {
     fake.behave = () => answer;

@@ -148,7 +148,7 @@ const market = () => ({
 
 beforeAll(async () => {
   fake = await startFakeExchange(market());
-  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 300 });
+  pointExchangesAtForTests({ binance: fake.url, okx: fake.url, timeoutMs: 1500 });
 });
 afterEach(() => {
   fake.requests.length = 0;
@@ -335,7 +335,8 @@ describe('updateMarket', () => {
     const note = d.store.getState().lastUpdateNote;
     expect(note).toMatch(/^\+2 × 4H/);
     fake.market = market();
-    await new Promise((r) => setTimeout(r, 700));
+    // The stalled first request gives up after the 1.5 s time-out; wait past it.
+    await new Promise((r) => setTimeout(r, 2000));
     expect(d.store.getState()).toMatchObject({ result: { marker: 'update 302' }, lastUpdateNote: note, running: false });
     expect(d.engine.reg.s4h.length).toBe(304);
     expect(readLiveCache(d.storage, LIVE_CACHE_KEYS['4h']).length).toBe(4);
