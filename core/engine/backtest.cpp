@@ -22,6 +22,7 @@ class Run {
         series_(series),
         options_(options),
         warmup_(warmupIndex(cfg)),
+        firstSetup_(firstSetupBar()),
         in_{bars, cfg_, series_},
         account_(bars, runTerms(cfg), options.trades),
         curve_(bars, options.curves) {}
@@ -34,7 +35,7 @@ class Run {
       if (account_.position()) managePosition(t);                        // 2. management and exits
       if (pending_ && !account_.position()) fillPending(t);              // 3. fill
       if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
-      if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
+      if (t >= firstSetup_ && !account_.position() && !pending_ && cooldown_ <= 0)
         evaluate(t);                                                     // 5. setup on the close
       if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
       double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
@@ -51,7 +52,7 @@ class Run {
     BacktestResult result = summarizeFigures(cfg_, bars_, curve_, account_.tally());
     if (options_.curves) {
       result.equity = curve_.takePoints();
-      result.buyhold = buyAndHoldCurve(cfg_, bars_, firstSetupBar());
+      result.buyhold = buyAndHoldCurve(cfg_, bars_, static_cast<int>(firstSetup_));
     }
     result.trades = account_.takeTrades();
     return result;
@@ -65,9 +66,9 @@ class Run {
   }
 
   // First bar index at or after the warm-up index (the bar count when it is not a number).
-  int firstSetupBar() const {
-    if (std::isnan(warmup_)) return static_cast<int>(bars_.size());
-    return static_cast<int>(std::clamp(std::ceil(warmup_), 0.0, static_cast<double>(bars_.size())));
+  std::size_t firstSetupBar() const {
+    if (std::isnan(warmup_)) return bars_.size();
+    return static_cast<std::size_t>(std::clamp(std::ceil(warmup_), 0.0, static_cast<double>(bars_.size())));
   }
 
   // Stop for fill price p: the setup's fixed stop when it lies on the right side, else stopAtr units.
@@ -168,7 +169,7 @@ class Run {
     } else if (cfg_.timeStopBars > 0 && p.barsHeld >= cfg_.timeStopBars &&
                (isLong ? bar.c - p.entry : p.entry - bar.c) * p.quantity <= 0) {
       account_.close(t, bar.c, "time_stop");
-    } else if (static_cast<double>(t) >= warmup_ && oppositeSignal(in_, t, p.side)) {
+    } else if (t >= firstSetup_ && oppositeSignal(in_, t, p.side)) {
       account_.close(t, bar.c, "signal_exit");
     }
   }
@@ -178,6 +179,7 @@ class Run {
   const PreparedSeries& series_;
   const RunOptions options_;
   const double warmup_;
+  const std::size_t firstSetup_;  // the first bar at or after the warm-up index
   const SignalInputs in_;
   SetupStream setups_{in_};
   Account account_;

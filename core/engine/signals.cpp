@@ -10,20 +10,20 @@ namespace {
 
 bool finite(double x) { return std::isfinite(x); }
 
-// Crossings of a over b between bar i − 1 and bar i.
+// Crossings of a over b between bar i − 1 and bar i (both comparisons always made: no branch).
 template <class A, class B>
 bool crossUp(const A& a, const B& b, std::size_t i) {
-  return a[i - 1] <= b[i - 1] && a[i] > b[i];
+  return (a[i - 1] <= b[i - 1]) & (a[i] > b[i]);
 }
 template <class A, class B>
 bool crossDown(const A& a, const B& b, std::size_t i) {
-  return a[i - 1] >= b[i - 1] && a[i] < b[i];
+  return (a[i - 1] >= b[i - 1]) & (a[i] < b[i]);
 }
 
-bool allFinite(std::initializer_list<double> xs) {
-  for (double x : xs)
-    if (!finite(x)) return false;
-  return true;
+// Whether every value is finite: x − x is 0 for a finite x and NaN for an infinite or NaN one.
+template <class... X>
+bool allFinite(X... x) {
+  return ((x - x) + ...) == 0;
 }
 
 // The close column read as an array, so price and indicator crossings share one helper.
@@ -46,12 +46,16 @@ SetupBits fired(Group group, bool longSide, bool shortSide) {
   return when(longSide, kLongTrigger | longGroup) | when(shortSide, kShortTrigger | shortGroup);
 }
 
-// One rule over the bars [from, to) that still may give a setup: `rule(i)` returns bits to add.
+// All ones while the bar may still give a setup, zero once it is kNoSetup.
+SetupBits open(SetupBits b) { return static_cast<SetupBits>((b & kNoSetup) - 1u); }
+
+// One rule over the bars [from, to): `rule(i)` returns bits to add to a bar that may still give a
+// setup. Rules are branch-free where they can be, so a pass is a straight loop.
 template <class Rule>
 void addBits(std::size_t from, std::size_t to, SetupBits* out, Rule rule) {
   for (std::size_t i = from; i < to; ++i) {
     SetupBits& b = out[i - from];
-    if (!(b & kNoSetup)) b |= rule(i);
+    b |= static_cast<SetupBits>(rule(i) & open(b));
   }
 }
 
@@ -60,7 +64,7 @@ template <class Gate>
 void keepBits(std::size_t from, std::size_t to, SetupBits* out, Gate admits) {
   for (std::size_t i = from; i < to; ++i) {
     SetupBits& b = out[i - from];
-    if (!(b & kNoSetup)) b &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i));
+    b &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i) | ~open(b));
   }
 }
 
@@ -108,8 +112,9 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
   const std::span<const Bar> bars = in.bars;
   const Closes close{bars};
   const SetupBits start = in.families == 0 ? kNoSetup : when(c.allowLong, kLongOk) | when(c.allowShort, kShortOk);
-  for (std::size_t i = from; i < to; ++i) out[i - from] = i < 1 ? kNoSetup : start;
-  from = std::max<std::size_t>(from, 1);  // bar 0 has no previous bar and never gives a setup
+  std::fill(out, out + (to - from), start);
+  if (from == 0 && to > 0) out[0] = kNoSetup;  // bar 0 has no previous bar and never gives a setup
+  from = std::max<std::size_t>(from, 1);
   if (from >= to) return;
 
   // Gates: ADX, trend side and slope, VWAP side, funding, higher-timeframe bias.
@@ -141,13 +146,13 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     keepBits(from, to, out, [&](std::size_t i) { return when(s.htf[i] > 0, kLongOk) | when(s.htf[i] < 0, kShortOk); });
   for (std::size_t i = from; i < to; ++i) {
     SetupBits& b = out[i - from];
-    if (!(b & (kLongOk | kShortOk))) b = kNoSetup;
+    b = (b & (kLongOk | kShortOk)) ? b : kNoSetup;
   }
 
   // Triggers, family by family. EMA cross and MACD without finite values suppress the bar's setup.
   if (c.useEma)
     addBits(from, to, out, [&](std::size_t i) {
-      if (!allFinite({s.emaFast[i - 1], s.emaFast[i], s.emaSlow[i - 1], s.emaSlow[i]})) return kNoSetup;
+      if (!allFinite(s.emaFast[i - 1], s.emaFast[i], s.emaSlow[i - 1], s.emaSlow[i])) return kNoSetup;
       return fired(Group::Trend, c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i),
                    c.emaCrossDown && crossDown(s.emaFast, s.emaSlow, i));
     });
@@ -163,7 +168,7 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   if (c.useMacd)
     addBits(from, to, out, [&](std::size_t i) {
-      if (!allFinite({s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i]})) return kNoSetup;
+      if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
       return fired(Group::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
     });
   if (c.useHa)
@@ -181,17 +186,17 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
   if (c.useVwap)
     addBits(from, to, out, [&](std::size_t i) {
       SetupBits b = 0;
-      if (allFinite({s.vwap[i - 1], s.vwap[i], bars[i - 1].c, bars[i].c}))
+      if (allFinite(s.vwap[i - 1], s.vwap[i], bars[i - 1].c, bars[i].c))
         b |= fired(Group::Other, crossUp(close, s.vwap, i), crossDown(close, s.vwap, i));
       // An ADX that just reached the gate opens the side the close holds against the VWAP.
-      if (c.useAdx && c.adxMin > 0 && allFinite({s.adx[i - 1], s.adx[i], s.vwap[i]}) && s.adx[i - 1] < c.adxMin &&
+      if (c.useAdx && c.adxMin > 0 && allFinite(s.adx[i - 1], s.adx[i], s.vwap[i]) && s.adx[i - 1] < c.adxMin &&
           s.adx[i] >= c.adxMin)
         b |= fired(Group::Other, bars[i].c > s.vwap[i], bars[i].c < s.vwap[i]);
       return b;
     });
   if (c.useCvd)
     addBits(from, to, out, [&](std::size_t i) {
-      return when(allFinite({s.cvd[i - 1], s.cvd[i], s.cvdEma[i - 1], s.cvdEma[i]}),
+      return when(allFinite(s.cvd[i - 1], s.cvd[i], s.cvdEma[i - 1], s.cvdEma[i]),
                   fired(Group::Other, crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i)));
     });
   if (c.useVp)
@@ -213,7 +218,7 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     const double tolShare = pctOrFraction(c.fibTol, 0.04);
     addBits(from, to, out, [&](std::size_t i) -> SetupBits {
       const double lo = s.swingLow[i], hi = s.swingHigh[i], e = s.fibEma[i];
-      if (!allFinite({lo, hi, e}) || !(hi > lo)) return 0;
+      if (!allFinite(lo, hi, e) || !(hi > lo)) return 0;
       const double range = hi - lo;
       const double tolerance = std::max(range * tolShare, range * 0.01);
       const Bar& b = bars[i];
@@ -249,7 +254,7 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   if (c.useWt)
     addBits(from, to, out, [&](std::size_t i) {
-      return when(allFinite({s.wt1[i - 1], s.wt1[i], s.wt2[i - 1], s.wt2[i]}),
+      return when(allFinite(s.wt1[i - 1], s.wt1[i], s.wt2[i - 1], s.wt2[i]),
                   fired(Group::Reversion, crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0,
                         crossDown(s.wt1, s.wt2, i) && s.wt1[i] > 0));
     });
@@ -280,7 +285,7 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   if (c.useObv)
     addBits(from, to, out, [&](std::size_t i) {
-      return when(allFinite({s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]}),
+      return when(allFinite(s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]),
                   fired(Group::Other, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)));
     });
   if (c.useBos) addBits(from, to, out, [&](std::size_t i) { return fired(Group::Trend, s.bos[i] > 0, s.bos[i] < 0); });

@@ -153,9 +153,16 @@ std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> b
 
 std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,
                                          std::size_t limit) {
-  EquityCurve curve(bars, true, limit);
-  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) { curve.record(i, v); });
-  return curve.takePoints();
+  std::vector<EquityPoint> points;
+  const std::size_t total = pointCount(bars.size(), limit);
+  points.reserve(total);
+  std::size_t next = total > 0 ? pointIndex(0, bars.size(), limit) : kNoPoint;
+  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) {
+    if (i != next) return;
+    points.push_back({bars[i].t, v});
+    next = points.size() < total ? pointIndex(points.size(), bars.size(), limit) : kNoPoint;
+  });
+  return points;
 }
 
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,

@@ -39,14 +39,11 @@ class EquityCurve {
   // The value of the i-th bar; values come in bar order (i = 0, 1, …). Values beyond the bars count
   // for the drawdown and the final value only.
   void record(std::size_t i, double value) {
-    if (i == 0) start(value);
+    if (i == 0)
+      start(value);
+    else if (!(value == last_))  // an unchanged value (a flat account) moves no drawdown
+      drawdown(value);
     last_ = value;
-    if (value > peak_) {
-      peak_ = value;
-    } else if (value < peak_) {
-      const double dd = peak_ > 0 ? value / peak_ - 1 : 0;
-      if (dd < worstDrawdown_) worstDrawdown_ = dd;
-    }
     if (i >= bars_.size()) return;
     const std::int64_t t = bars_[i].t;
     if (!days_.empty() && static_cast<std::uint64_t>(t) - dayStart_ < 86400)
@@ -65,6 +62,14 @@ class EquityCurve {
 
  private:
   void start(double value);
+  void drawdown(double value) {
+    if (value > peak_) {
+      peak_ = value;
+    } else if (value < peak_) {
+      const double dd = peak_ > 0 ? value / peak_ - 1 : 0;
+      if (dd < worstDrawdown_) worstDrawdown_ = dd;
+    }
+  }
   void newDay(std::int64_t t, double value);
   void keepPoint(std::size_t i, double value);
 
