@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "cli/command.h"
+#include "core/catalog/vault.h"
 #include "core/data/bars_csv.h"
 #include "core/data/bars_file.h"
 #include "core/data/base_series.h"
@@ -273,13 +272,10 @@ int datasetBuild(const Args& args) {
 
   const fs::path vaultPath = fs::path(vault) / std::string(kFileVault);
   const Bytes vaultBytes = readFileBytes(vaultPath.string());
+  // The desk trusts the compiled-in table, so every row is checked here, before it is committed.
   std::size_t vaultRows = 0;
   try {
-    const auto table = nlohmann::json::parse(asText(vaultBytes));
-    if (!table.is_array()) throw std::runtime_error("erwartet wird ein JSON-Array von Zeilen");
-    for (const auto& row : table)
-      if (!row.is_array() || row.size() != 15) throw std::runtime_error("jede Zeile muss genau 15 Werte haben");
-    vaultRows = table.size();
+    vaultRows = checkVaultTable(asText(vaultBytes)).size();
   } catch (const std::exception& e) {
     throw std::runtime_error(vaultPath.string() + ": " + e.what());
   }

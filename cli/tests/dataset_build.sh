@@ -46,4 +46,19 @@ if "$cli" dataset build --market "$market" --vault "$vault" --out "$out" > /dev/
 fi
 grep -q 'CSV-Zeile 2: Spalte rate: „abc“ ist keine gültige Zahl' "$work/err.txt" || fail "Meldung: $(cat "$work/err.txt")"
 [ "$(cat "$out"/* | md5sum)" = "$before" ] || fail "Ausgabe nach Fehler verändert"
+
+# A vault row that would map wrongly is refused with its row number, and nothing is written.
+printf 't,rate\n1704067200,0.0001\n1704096000,-0.00012359\n' | gzip -9n > "$market/btcusdt-funding.csv.gz"
+good='["vault-a","A","4h","trend","d",1,21,55,200,30,70,0.8,1.5,0,"n"]'
+for bad in '["vault-b","B","3h","trend","d",1,21,55,200,30,70,0.8,1.5,0,"n"]|Zeile 2 (vault-b): Zeitrahmen „3h“ ist nicht erlaubt' \
+           '["vault-b","B","4h","trend","d",1,21,55,200,30,70,0.8,1.5,0]|Zeile 2 (vault-b): erwartet werden genau 15 Werte, gefunden: 14' \
+           '["vault-b","B","4h","trend","d",1,"21",55,200,30,70,0.8,1.5,0,"n"]|Zeile 2 (vault-b): Spalte „schnelle EMA“ muss eine Zahl sein' \
+           '["vault-a","B","4h","trend","d",1,21,55,200,30,70,0.8,1.5,0,"n"]|Zeile 2 (vault-a): die ID kommt mehrfach vor'; do
+  printf '[%s,%s]' "$good" "${bad%%|*}" > "$vault/vault.json"
+  if "$cli" dataset build --market "$market" --vault "$vault" --out "$out" > /dev/null 2> "$work/err.txt"; then
+    fail "fehlerhafte Tresor-Zeile wurde angenommen: ${bad%%|*}"
+  fi
+  grep -qF "${bad#*|}" "$work/err.txt" || fail "Meldung: $(cat "$work/err.txt")"
+  [ "$(cat "$out"/* | md5sum)" = "$before" ] || fail "Ausgabe nach Tresor-Fehler verändert"
+done
 echo ok

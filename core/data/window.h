@@ -17,7 +17,9 @@ struct SampleRange {
 // an empty series. A custom window is clamped into the series but not put in order.
 SampleRange sampleRange(std::span<const Bar> bars, const StrategyConfig& cfg);
 
-// Bars before the window's start that the configuration's indicators need to settle (at least 35).
+// Bars before the window's start that the configuration's indicators need to settle (at least 35):
+// the engine's warm-up index rounded up to a whole bar, so the window's first bar is the first the
+// engine may trade on. Terms that are not a number count as 0.
 std::int64_t warmupBars(const StrategyConfig& cfg);
 
 struct WindowedBars {

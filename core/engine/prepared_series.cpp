@@ -4,11 +4,11 @@
 #include <array>
 #include <utility>
 #include <cmath>
-#include <initializer_list>
-#include <limits>
 
+#include "core/data/warmup.h"
 #include "core/engine/htf_bias.h"
 #include "core/indicators/detail/recurrences.h"
+#include "core/engine/signal_families.h"
 #include "core/indicators/extremes.h"
 #include "core/indicators/heikin_ashi.h"
 #include "core/indicators/liquidity_sweep.h"
@@ -62,16 +62,6 @@ class Columns {
   std::vector<std::int64_t> time_;
 };
 
-// Largest term; a term that is not a number makes the whole maximum not a number.
-double maxOrNan(std::initializer_list<double> terms) {
-  double best = -std::numeric_limits<double>::infinity();
-  for (double x : terms) {
-    if (std::isnan(x)) return x;
-    best = std::max(best, x);
-  }
-  return best;
-}
-
 // One EMA of the close the run needs: its length and where it goes.
 struct CloseEma {
   double length;
@@ -124,93 +114,90 @@ void closeSeries(std::span<const Bar> bars, std::span<const CloseEma> emas, doub
   } while (done < emas.size());
 }
 
-bool needsStructure(const StrategyConfig& c) {
-  return c.useBos || c.useChoch || c.useFvg || c.useBreaker || c.useDiv;
-}
-
 }  // namespace
 
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c) {
   PreparedSeries s;
+  const unsigned need = preparedNeeds(c);
+  const auto needs = [need](unsigned bits) { return (need & bits) != 0; };
   Columns col(bars);
 
   // The ATR and every EMA of the close, in as few passes over the bars as possible.
   std::vector<CloseEma> closeEmas;
-  if (c.useEma || c.useTrend) closeEmas.push_back({std::max(2.0, c.emaFast), &s.emaFast});
-  if (c.useEma) closeEmas.push_back({std::max(3.0, c.emaSlow), &s.emaSlow});
-  if (c.useTrend) closeEmas.push_back({std::max(5.0, c.emaTrend), &s.emaTrend});
-  if (c.useHa) {
+  if (needs(kNeedEmaFast)) closeEmas.push_back({std::max(2.0, c.emaFast), &s.emaFast});
+  if (needs(kNeedEmaSlow)) closeEmas.push_back({std::max(3.0, c.emaSlow), &s.emaSlow});
+  if (needs(kNeedEmaTrend)) closeEmas.push_back({std::max(5.0, c.emaTrend), &s.emaTrend});
+  if (needs(kNeedHa)) {
     closeEmas.push_back({std::max(2.0, c.haEmaSignal), &s.haSignalEma});
     closeEmas.push_back({std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry), &s.haEntryEma});
     if (c.haStopEma > 1) closeEmas.push_back({std::max(2.0, c.haStopEma), &s.haStopEma});
   }
-  if (c.useFib) closeEmas.push_back({std::max(2.0, c.fibEma), &s.fibEma});
-  if (c.usePriceEma) closeEmas.push_back({std::max(5.0, c.priceEmaLen), &s.priceEma});
+  if (needs(kNeedFib)) closeEmas.push_back({std::max(2.0, c.fibEma), &s.fibEma});
+  if (needs(kNeedPriceEma)) closeEmas.push_back({std::max(5.0, c.priceEmaLen), &s.priceEma});
   closeSeries(bars, closeEmas, std::max(2.0, c.atrLen), s.atr);
-
-  if (c.useAdx || c.useRegime) s.adx = adx(col.high(), col.low(), col.close(), std::max(2.0, orDefault(c.adxLen, 14)));
-  if (c.useRsi || c.usePullback || c.useDiv)
+  if (needs(kNeedAdx)) s.adx = adx(col.high(), col.low(), col.close(), std::max(2.0, orDefault(c.adxLen, 14)));
+  if (needs(kNeedRsi))
     s.rsi = rsi(col.close(), std::max(2.0, orDefault(c.rsiLen, 14)));
-  if (c.useDonchian) {
+  if (needs(kNeedDonchian)) {
     s.donchianUpper = highest(col.high(), std::max(2.0, c.donchianLen));
     s.donchianLower = lowest(col.low(), std::max(2.0, c.donchianLen));
   }
-  if (c.useMacd || c.usePullback || c.useDiv) {
+  if (needs(kNeedMacd)) {
     auto m = macd(col.close(), orDefault(c.macdFast, 12), orDefault(c.macdSlow, 26), orDefault(c.macdSignal, 9));
     s.macdLine = std::move(m.line);
     s.macdSignal = std::move(m.signal);
     s.macdHist = std::move(m.hist);
   }
-  if (c.useHa) {
+  if (needs(kNeedHa)) {
     auto ha = heikinAshi(col.open(), col.high(), col.low(), col.close());
     s.haO = std::move(ha.o);
     s.haH = std::move(ha.h);
     s.haL = std::move(ha.l);
     s.haC = std::move(ha.c);
   }
-  if (c.useVwap) s.vwap = vwap(col.time(), col.high(), col.low(), col.close(), col.volume(), c.vwapLen);
-  if (c.useCvd) {
+  if (needs(kNeedVwap)) s.vwap = vwap(col.time(), col.high(), col.low(), col.close(), col.volume(), c.vwapLen);
+  if (needs(kNeedCvd)) {
     s.cvd = cvd(col.open(), col.high(), col.low(), col.close(), col.volume()).cvd;
     s.cvdEma = ema(s.cvd, std::max(2.0, c.cvdEma));
   }
-  if (c.useVp) {
+  if (needs(kNeedVp)) {
     auto vp = volumeProfileSeries(col.time(), col.high(), col.low(), col.close(), col.volume(), c.vpLookback, c.vpValueArea / 100);
     s.vpPoc = std::move(vp.poc);
     s.vpVah = std::move(vp.vah);
     s.vpVal = std::move(vp.val);
   }
-  if (c.useFib) {
+  if (needs(kNeedFib)) {
     auto sw = swings(col.high(), col.low(), c.fibSwing);
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
   }
-  if (c.usePa) {
+  if (needs(kNeedPa)) {
     auto pa = priceAction(col.open(), col.high(), col.low(), col.close(), c.paSwing, c.paTol);
     s.paQml = std::move(pa.qml);
     s.paIqml = std::move(pa.iqml);
     s.paLong = std::move(pa.longSig);
     s.paShort = std::move(pa.shortSig);
   }
-  if (c.useBb) {
+  if (needs(kNeedBb)) {
     auto bb = bollinger(col.close(), std::max(5.0, c.bbLen), c.bbStd);
     s.bbMid = std::move(bb.mid);
     s.bbUpper = std::move(bb.upper);
     s.bbLower = std::move(bb.lower);
   }
-  if (c.useSt) s.stDir = supertrend(col.high(), col.low(), col.close(), c.stPeriod, c.stMult).dir;
-  if (c.useCci) s.cci = cci(col.high(), col.low(), col.close(), std::max(5.0, c.cciLen));
-  if (c.useStoch) s.stochK = stochastic(col.high(), col.low(), col.close(), std::max(5.0, c.stochLen)).k;
-  if (c.useWt) {
+  if (needs(kNeedSt)) s.stDir = supertrend(col.high(), col.low(), col.close(), c.stPeriod, c.stMult).dir;
+  if (needs(kNeedCci)) s.cci = cci(col.high(), col.low(), col.close(), std::max(5.0, c.cciLen));
+  if (needs(kNeedStoch)) s.stochK = stochastic(col.high(), col.low(), col.close(), std::max(5.0, c.stochLen)).k;
+  if (needs(kNeedWt)) {
     auto wt = waveTrend(col.high(), col.low(), col.close());
     s.wt1 = std::move(wt.wt1);
     s.wt2 = std::move(wt.wt2);
   }
-  if (c.useEnsemble) s.ensemble = emaEnsembleShare(col.close(), kEmaEnsembleLengths);
-  if (c.useObv) {
+  if (needs(kNeedEnsemble)) s.ensemble = emaEnsembleShare(col.close(), kEmaEnsembleLengths);
+  if (needs(kNeedObv)) {
     s.obv = obv(col.close(), col.volume());
     s.obvEma = ema(s.obv, 20);
   }
-  if (needsStructure(c)) {
+  if (needs(kNeedStructure)) {
     auto ms = marketStructure(col.open(), col.high(), col.low(), col.close(), s.rsi, s.macdHist, 5);
     s.bos = std::move(ms.bos);
     s.choch = std::move(ms.choch);
@@ -221,49 +208,16 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c)
     s.divL = std::move(ms.divL);
     s.divS = std::move(ms.divS);
   }
-  if (c.useSweep) {
+  if (needs(kNeedSweep)) {
     auto sw = liquiditySweep(col.high(), col.low(), col.close(), c.sweepTol);
     s.sweepLong = std::move(sw.long_);
     s.sweepShort = std::move(sw.short_);
   }
-  if (c.useRvol) s.rvol = relativeVolume(col.volume(), c.rvolLen);
-  if (c.useHtfBias) s.htf = htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma);
+  if (needs(kNeedRvol)) s.rvol = relativeVolume(col.volume(), c.rvolLen);
+  if (needs(kNeedHtf)) s.htf = htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma);
   return s;
 }
 
-double warmupIndex(const StrategyConfig& c) {
-  auto on = [](bool sw, double term) { return sw ? term : 0.0; };
-  const bool structure = needsStructure(c);
-  const double w = maxOrNan({
-      on(c.useTrend, c.emaTrend),
-      on(c.useEma, c.emaSlow),
-      on(c.useAdx, 2 * c.adxLen),
-      on(c.useDonchian, c.donchianLen),
-      on(c.useRsi, c.rsiLen),
-      on(c.useMacd, c.macdSlow + c.macdSignal),
-      on(c.useAtr, c.atrLen),
-      on(c.useHa, maxOrNan({c.haEmaSignal, c.haEmaEntry, c.haStopEma})),
-      on(c.useVwap, c.vwapLen > 1 ? c.vwapLen : 96),
-      on(c.useCvd, c.cvdEma),
-      on(c.useVp, c.vpLookback > 1 ? c.vpLookback : 96),
-      on(c.useFib, maxOrNan({3 * c.fibSwing, c.fibEma})),
-      on(c.usePa, maxOrNan({3 * c.paSwing, 24})),
-      on(c.useBb, c.bbLen),
-      on(c.useSt, 2 * c.stPeriod),
-      on(c.useCci, c.cciLen),
-      on(c.useStoch, c.stochLen),
-      on(c.useWt, 40),
-      on(c.usePriceEma, c.priceEmaLen),
-      on(c.useEnsemble, 1200),
-      on(c.useObv, 30),
-      on(structure, 24),
-      on(c.useSweep, 12),
-      on(c.useRvol, c.rvolLen),
-      on(c.useRegime, c.adxLen > 2 ? 2 * c.adxLen : 28),
-      on(c.useHtfBias, static_cast<double>(htfWarmup(c.timeframe, c.htfTimeframe, c.htfEma))),
-      30.0,
-  });
-  return w + 5;
-}
+double warmupIndex(const StrategyConfig& c) { return warmupLength(c, MissingTerm::Spoils); }
 
 }  // namespace lodrin

@@ -42,8 +42,9 @@ struct PreparedSeries {
 // Series of `cfg` (already normalised) over the bars, each only when a switch needs it.
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& cfg);
 
-// First bar index from which setups are evaluated: the largest length a switched-on family needs,
-// plus 5. Not a number when a needed length is not a number (then no setup is ever evaluated).
+// First bar index from which setups are evaluated: the largest warm-up term of the switched-on
+// families (warmupTerms, shared with the window lead), at least 30, plus 5. Not a number when a
+// needed length is not a number (then no setup is ever evaluated).
 double warmupIndex(const StrategyConfig& cfg);
 
 }  // namespace lodrin

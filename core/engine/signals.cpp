@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/engine/signal_families.h"
 #include "core/indicators/percent.h"
 
 namespace lodrin {
@@ -34,15 +35,14 @@ struct Closes {
 
 using namespace setup_bits;
 
-enum class Group { Trend, Reversion, Other };
-
 SetupBits when(bool condition, SetupBits bits) { return condition ? bits : 0; }
 
 // Trigger bits of a family that fired long and/or short.
-SetupBits fired(Group group, bool longSide, bool shortSide) {
-  const SetupBits longGroup = group == Group::Trend ? kTrendLong : group == Group::Reversion ? kReversionLong : 0;
+SetupBits fired(RegimeGroup group, bool longSide, bool shortSide) {
+  const SetupBits longGroup =
+      group == RegimeGroup::Trend ? kTrendLong : group == RegimeGroup::Reversion ? kReversionLong : 0;
   const SetupBits shortGroup =
-      group == Group::Trend ? kTrendShort : group == Group::Reversion ? kReversionShort : 0;
+      group == RegimeGroup::Trend ? kTrendShort : group == RegimeGroup::Reversion ? kReversionShort : 0;
   return when(longSide, kLongTrigger | longGroup) | when(shortSide, kShortTrigger | shortGroup);
 }
 
@@ -89,15 +89,6 @@ bool paCodeCounts(const StrategyConfig& c, int code) {
 }
 
 }  // namespace
-
-int activeSignalFamilies(const StrategyConfig& c) {
-  const bool switches[] = {c.useEma,  c.useRsi,     c.useDonchian, c.useMacd,  c.useHa,       c.useVwap,
-                           c.useCvd,  c.useVp,      c.useFib,      c.usePa,    c.useBb,       c.useSt,
-                           c.useCci,  c.useStoch,   c.useWt,       c.usePriceEma, c.useEnsemble,
-                           c.usePullback, c.useAtrBreak, c.useObv, c.useBos,   c.useChoch,    c.useFvg,
-                           c.useBreaker, c.useDiv,  c.useSweep,    c.useRvol};
-  return static_cast<int>(std::count(std::begin(switches), std::end(switches), true));
-}
 
 EntryMode entryModeOf(const std::string& id) {
   if (id == "next_open") return EntryMode::NextOpen;
@@ -153,23 +144,23 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
   if (c.useEma)
     addBits(from, to, out, [&](std::size_t i) {
       if (!allFinite(s.emaFast[i - 1], s.emaFast[i], s.emaSlow[i - 1], s.emaSlow[i])) return kNoSetup;
-      return fired(Group::Trend, c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i),
+      return fired(RegimeGroup::Trend, c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i),
                    c.emaCrossDown && crossDown(s.emaFast, s.emaSlow, i));
     });
   if (c.useRsi)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
+      return fired(RegimeGroup::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
                    s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
     });
   if (c.useDonchian)
     addBits(from, to, out, [&](std::size_t i) {
       const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
-      return fired(Group::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
+      return fired(RegimeGroup::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
     });
   if (c.useMacd)
     addBits(from, to, out, [&](std::size_t i) {
       if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
-      return fired(Group::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
+      return fired(RegimeGroup::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
     });
   if (c.useHa)
     addBits(from, to, out, [&](std::size_t i) -> SetupBits {
@@ -187,24 +178,24 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     addBits(from, to, out, [&](std::size_t i) {
       SetupBits b = 0;
       if (allFinite(s.vwap[i - 1], s.vwap[i], bars[i - 1].c, bars[i].c))
-        b |= fired(Group::Other, crossUp(close, s.vwap, i), crossDown(close, s.vwap, i));
+        b |= fired(RegimeGroup::None, crossUp(close, s.vwap, i), crossDown(close, s.vwap, i));
       // An ADX that just reached the gate opens the side the close holds against the VWAP.
       if (c.useAdx && c.adxMin > 0 && allFinite(s.adx[i - 1], s.adx[i], s.vwap[i]) && s.adx[i - 1] < c.adxMin &&
           s.adx[i] >= c.adxMin)
-        b |= fired(Group::Other, bars[i].c > s.vwap[i], bars[i].c < s.vwap[i]);
+        b |= fired(RegimeGroup::None, bars[i].c > s.vwap[i], bars[i].c < s.vwap[i]);
       return b;
     });
   if (c.useCvd)
     addBits(from, to, out, [&](std::size_t i) {
       return when(allFinite(s.cvd[i - 1], s.cvd[i], s.cvdEma[i - 1], s.cvdEma[i]),
-                  fired(Group::Other, crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i)));
+                  fired(RegimeGroup::None, crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i)));
     });
   if (c.useVp)
     addBits(from, to, out, [&](std::size_t i) -> SetupBits {
       const double vah = s.vpVah[i - 1], val = s.vpVal[i - 1];
       if (!finite(vah) || !finite(val)) return 0;
       const double now = bars[i].c, before = bars[i - 1].c;
-      return fired(Group::Other, now > vah && before <= vah, now < val && before >= val);
+      return fired(RegimeGroup::None, now > vah && before <= vah, now < val && before >= val);
     });
   if (c.useFib) {
     const double buy = pctOrFraction(c.fibBuy, 0.618);
@@ -222,57 +213,57 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
       const double range = hi - lo;
       const double tolerance = std::max(range * tolShare, range * 0.01);
       const Bar& b = bars[i];
-      return fired(Group::Other, b.c > e && fibTouch(b, lo, range, tolerance, longLevels, true),
+      return fired(RegimeGroup::None, b.c > e && fibTouch(b, lo, range, tolerance, longLevels, true),
                    b.c < e && fibTouch(b, lo, range, tolerance, shortLevels, false));
     });
   }
   if (c.usePa)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Other, paCodeCounts(c, s.paLong[i]), paCodeCounts(c, s.paShort[i]));
+      return fired(RegimeGroup::None, paCodeCounts(c, s.paLong[i]), paCodeCounts(c, s.paShort[i]));
     });
   if (c.useBb)
     addBits(from, to, out, [&](std::size_t i) {
       const Bar& b = bars[i];
       const double before = bars[i - 1].c;
-      return fired(Group::Reversion,
+      return fired(RegimeGroup::Reversion,
                    finite(s.bbLower[i - 1]) && before <= s.bbLower[i - 1] && b.c > b.o && b.c > s.bbLower[i],
                    before >= s.bbUpper[i - 1] && b.c < b.o && b.c < s.bbUpper[i]);
     });
   if (c.useSt)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Trend, s.stDir[i - 1] <= 0 && s.stDir[i] > 0, s.stDir[i - 1] >= 0 && s.stDir[i] < 0);
+      return fired(RegimeGroup::Trend, s.stDir[i - 1] <= 0 && s.stDir[i] > 0, s.stDir[i - 1] >= 0 && s.stDir[i] < 0);
     });
   if (c.useCci)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Reversion, s.cci[i - 1] >= c.cciBuy && s.cci[i] < c.cciBuy,
+      return fired(RegimeGroup::Reversion, s.cci[i - 1] >= c.cciBuy && s.cci[i] < c.cciBuy,
                    s.cci[i - 1] <= c.cciSell && s.cci[i] > c.cciSell);
     });
   if (c.useStoch)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Reversion, s.stochK[i - 1] <= c.stochOs && s.stochK[i] > c.stochOs,
+      return fired(RegimeGroup::Reversion, s.stochK[i - 1] <= c.stochOs && s.stochK[i] > c.stochOs,
                    s.stochK[i - 1] >= c.stochOb && s.stochK[i] < c.stochOb);
     });
   if (c.useWt)
     addBits(from, to, out, [&](std::size_t i) {
       return when(allFinite(s.wt1[i - 1], s.wt1[i], s.wt2[i - 1], s.wt2[i]),
-                  fired(Group::Reversion, crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0,
+                  fired(RegimeGroup::Reversion, crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0,
                         crossDown(s.wt1, s.wt2, i) && s.wt1[i] > 0));
     });
   if (c.usePriceEma)
     addBits(from, to, out, [&](std::size_t i) {
       return when(finite(s.priceEma[i - 1]) && finite(s.priceEma[i]),
-                  fired(Group::Other, crossUp(close, s.priceEma, i), crossDown(close, s.priceEma, i)));
+                  fired(RegimeGroup::None, crossUp(close, s.priceEma, i), crossDown(close, s.priceEma, i)));
     });
   if (c.useEnsemble)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Other, s.ensemble[i - 1] <= c.ensEnter && s.ensemble[i] > c.ensEnter,
+      return fired(RegimeGroup::None, s.ensemble[i - 1] <= c.ensEnter && s.ensemble[i] > c.ensEnter,
                    s.ensemble[i - 1] >= c.ensExit && s.ensemble[i] < c.ensExit);
     });
   if (c.usePullback) {
     const double line = c.rsiOversold > 0 ? c.rsiOversold : 50;
     addBits(from, to, out, [&](std::size_t i) {
       const Bar& b = bars[i];
-      return fired(Group::Other,
+      return fired(RegimeGroup::None,
                    s.rsi[i] < line && s.rsi[i] > s.rsi[i - 1] && s.macdLine[i] > s.macdSignal[i] && b.c > b.o,
                    s.rsi[i] > 100 - line && s.rsi[i] < s.rsi[i - 1] && s.macdLine[i] < s.macdSignal[i] && b.c < b.o);
     });
@@ -281,32 +272,32 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     addBits(from, to, out, [&](std::size_t i) -> SetupBits {
       if (!(finite(s.atr[i - 1]) && s.atr[i - 1] > 0)) return 0;
       const double change = bars[i].c - bars[i - 1].c;
-      return fired(Group::Trend, change > s.atr[i - 1] * c.atrBreakMult, -change > s.atr[i - 1] * c.atrBreakMult);
+      return fired(RegimeGroup::Trend, change > s.atr[i - 1] * c.atrBreakMult, -change > s.atr[i - 1] * c.atrBreakMult);
     });
   if (c.useObv)
     addBits(from, to, out, [&](std::size_t i) {
       return when(allFinite(s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]),
-                  fired(Group::Other, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)));
+                  fired(RegimeGroup::None, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)));
     });
-  if (c.useBos) addBits(from, to, out, [&](std::size_t i) { return fired(Group::Trend, s.bos[i] > 0, s.bos[i] < 0); });
+  if (c.useBos) addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.bos[i] > 0, s.bos[i] < 0); });
   if (c.useChoch)
-    addBits(from, to, out, [&](std::size_t i) { return fired(Group::Trend, s.choch[i] > 0, s.choch[i] < 0); });
+    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.choch[i] > 0, s.choch[i] < 0); });
   if (c.useFvg)
-    addBits(from, to, out, [&](std::size_t i) { return fired(Group::Other, s.fvgL[i] != 0, s.fvgS[i] != 0); });
+    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.fvgL[i] != 0, s.fvgS[i] != 0); });
   if (c.useBreaker)
-    addBits(from, to, out, [&](std::size_t i) { return fired(Group::Other, s.brL[i] != 0, s.brS[i] != 0); });
+    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.brL[i] != 0, s.brS[i] != 0); });
   if (c.useDiv)
-    addBits(from, to, out, [&](std::size_t i) { return fired(Group::Other, s.divL[i] != 0, s.divS[i] != 0); });
+    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.divL[i] != 0, s.divS[i] != 0); });
   if (c.useSweep)
     addBits(from, to, out, [&](std::size_t i) {
-      return fired(Group::Other, s.sweepLong[i] != 0, s.sweepShort[i] != 0);
+      return fired(RegimeGroup::None, s.sweepLong[i] != 0, s.sweepShort[i] != 0);
     });
   if (c.useRvol)
     for (std::size_t i = from; i < to; ++i) {
       SetupBits& b = out[i - from];
       if (b & kNoSetup) continue;
       if (s.rvol[i] >= c.rvolMin)
-        b |= fired(Group::Other, bars[i].c > bars[i - 1].h, bars[i].c < bars[i - 1].l);
+        b |= fired(RegimeGroup::None, bars[i].c > bars[i - 1].h, bars[i].c < bars[i - 1].l);
       else
         b &= static_cast<SetupBits>(~(kLongOk | kShortOk));  // thin volume vetoes every family on this bar
     }

@@ -7,6 +7,7 @@
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
 #include "core/engine/prepared_series.h"
+#include "core/engine/signal_families.h"
 
 namespace lodrin {
 
@@ -30,9 +31,6 @@ struct HaArming {
   bool longArmed = false;
   bool shortArmed = false;
 };
-
-// Number of signal families switched on (27 possible).
-int activeSignalFamilies(const StrategyConfig& cfg);
 
 // What the signal rules read: the run's bars, its normalised configuration and prepared series.
 struct SignalInputs {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/data/warmup.h"
+#include "core/data/window.h"
 #include "core/engine/config.h"
 #include "core/engine/prepared_series.h"
 #include "core/tests/engine_fixtures.h"
@@ -108,6 +110,32 @@ TEST(PrepareSeries, OnlyTheSeriesTheSwitchesNeed) {
   EXPECT_EQ(div.divL.size(), 300u);
   EXPECT_TRUE(div.emaFast.empty());
   EXPECT_EQ(div.atr.size(), 300u);  // the ATR is always there
+}
+
+}  // namespace
+}  // namespace lodrin
+
+namespace lodrin {
+namespace {
+
+// The window lead and the engine read one term list: for every switch alone, and for every
+// preset, the lead is the engine's warm-up index rounded up to a whole bar.
+TEST(WarmupTerms, LeadIsTheEngineWarmup) {
+  std::vector<std::pair<std::string, StrategyConfig>> configs;
+  for (const std::string tf : {"1m", "5m", "15m", "1h", "4h", "1d"}) {
+    for (const WarmupTerm& term : warmupTerms()) {
+      StrategyConfig c = emptyConfig();
+      c.timeframe = tf;
+      c.*term.on = true;
+      configs.emplace_back(std::string(term.switchName) + " " + tf, normalizeConfig(c));
+    }
+  }
+  for (const Preset& p : presets()) configs.emplace_back(p.id, normalizeConfig(p.cfg));
+  for (const auto& [name, c] : configs) {
+    const double index = warmupIndex(c);
+    ASSERT_TRUE(std::isfinite(index)) << name;
+    EXPECT_EQ(warmupBars(c), static_cast<std::int64_t>(std::ceil(index))) << name;
+  }
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ const embedScript = path.join(root, 'cmake', 'embed_dataset.cmake');
 const datasetCsv = path.join(root, 'datasets', 'btcusdt-4h.csv');
 const datasetSource = path.join(work, 'generated', 'builtin_4h_rows.cpp');
 
+const vaultScript = path.join(root, 'cmake', 'embed_vault.cmake');
+const vaultJson = path.join(root, 'datasets', 'vault.json');
+const vaultSource = path.join(work, 'generated', 'vault_json.cpp');
+
 const mtime = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
 
 function objectOf(src) {
@@ -121,6 +125,15 @@ async function main() {
       await run('cmake', [`-DINPUT=${datasetCsv}`, `-DOUTPUT=${datasetSource}`, '-P', embedScript]);
     }
     coreSources.push(datasetSource);
+  }
+
+  // The strategy vault likewise, as the JSON text the catalog decodes on first use.
+  if (fs.existsSync(vaultScript)) {
+    if (mtime(vaultSource) < Math.max(mtime(vaultJson), mtime(vaultScript))) {
+      fs.mkdirSync(path.dirname(vaultSource), { recursive: true });
+      await run('cmake', [`-DINPUT=${vaultJson}`, `-DOUTPUT=${vaultSource}`, '-P', vaultScript]);
+    }
+    coreSources.push(vaultSource);
   }
 
   await compileAll([...coreSources, ...bridgeSources]);

@@ -54,12 +54,12 @@ export class MemoryStorage implements KeyValueStorage {
 }
 
 /** A store on the real core, with a hand-set clock and no paint delay. */
-export async function deskForTest(overrides: Partial<DeskDeps> & { engine?: EngineClient } = {}) {
+export async function deskForTest<X extends object = object>(overrides: Partial<DeskDeps<X>> & { engine?: EngineClient } = {}) {
   const rules = new ConfigRules(await loadCore());
   const engine = overrides.engine ?? (await localEngine()).client;
   const clock = { now: 1_000_000 };
   const storage = new MemoryStorage();
-  const store = createDeskStore({
+  const store = createDeskStore<X>({
     rules,
     engine,
     storage,

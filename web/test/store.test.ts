@@ -367,21 +367,20 @@ describe('init', () => {
 describe('extension seam', () => {
   it('gives later tools the run frame: status, fallback text, token', async () => {
     const { store } = await deskForTest({
-      extend: (kit) =>
-        ({
-          probe: (fail: boolean) =>
-            kit.runFrame({
-              status: 'Sucht …',
-              cfg: { ...kit.get().cfg, timeframe: '4h' },
-              fallback: 'Suche fehlgeschlagen',
-              compute: async (win) => {
-                if (fail) throw new Error('');
-                return { tuneSummary: `${win.bars.length} Kerzen` };
-              },
-            }),
-        }) as never,
+      extend: (kit) => () => ({
+        probe: (fail: boolean) =>
+          kit.runFrame({
+            status: 'Sucht …',
+            cfg: { ...kit.rules.clearedConfig(), timeframe: '4h' },
+            fallback: 'Suche fehlgeschlagen',
+            compute: async (win) => {
+              if (fail) throw new Error('');
+              return { tuneSummary: `${win.bars.length} Kerzen` };
+            },
+          }),
+      }),
     });
-    const probe = (store.getState() as unknown as { probe: (fail: boolean) => Promise<void> }).probe;
+    const { probe } = store.getState();
     const first = probe(true);
     expect(store.getState()).toMatchObject({ running: true, status: 'Sucht …' });
     await first;
@@ -389,5 +388,55 @@ describe('extension seam', () => {
     await probe(false);
     expect(store.getState().error).toBeNull();
     expect(store.getState().tuneSummary).toMatch(/^\d+ Kerzen$/);
+  });
+});
+
+describe('research action seam', () => {
+  const desk = () =>
+    deskForTest({
+      extend: (kit) => () => ({
+        find: (check: string | null) =>
+          kit.researchAction({
+            status: 'Sucht …',
+            fallback: 'Suche fehlgeschlagen',
+            check: () => check,
+            search: async (cfg, win) => {
+              const found = { ...cfg, emaFast: 7, capital: 999 };
+              return { cfg: found, result: await kit.engine.backtest(win.bars, found), summary: 'gefunden' };
+            },
+          }),
+      }),
+    });
+
+  it('snapshots first, then publishes the found configuration through the locks', async () => {
+    const { store } = await desk();
+    const before = store.getState().cfg;
+    store.getState().find(null);
+    expect(store.getState()).toMatchObject({ running: true, status: 'Sucht …' });
+    expect(store.getState().cfgPast.at(-1)).toEqual(before);
+    await settled(store);
+    const s = store.getState();
+    expect(s).toMatchObject({ error: null, tuneSummary: 'gefunden', mobileTab: 'charts', selected: [], wf: null });
+    expect(s.cfg.emaFast).toBe(7);
+    expect(s.cfg.capital).toBe(before.lockCapital ? before.capital : 999);
+    expect(s.result).not.toBeNull();
+  });
+
+  it('a failed input check publishes its message and starts nothing', async () => {
+    const { store } = await desk();
+    store.getState().find('Ziel fehlt');
+    expect(store.getState()).toMatchObject({ running: false, error: 'Ziel fehlt', tuneSummary: null, cfgPast: [] });
+  });
+});
+
+describe('research job', () => {
+  it('cancelJob stops the job in progress and clears it', async () => {
+    const { store } = await deskForTest();
+    let cancelled = 0;
+    store.setState({ job: { kind: 'improve', done: 3, total: 10, cancel: () => cancelled++ } });
+    store.getState().cancelJob();
+    store.getState().cancelJob();
+    expect(cancelled).toBe(1);
+    expect(store.getState().job).toBeNull();
   });
 });

@@ -4,7 +4,8 @@ import type { DeskStoreApi } from './createDeskStore';
 import type { DeskStore } from './types';
 
 export { createDeskStore } from './createDeskStore';
-export type { DeskDeps, DeskKit, DeskStoreApi, RunFrameOptions, RunResearch } from "./createDeskStore";
+export type { DeskDeps, DeskStoreApi } from './createDeskStore';
+export type { DeskKit, DeskSlice, ResearchActionOptions, RunFrameOptions, RunResearch, SearchOutcome } from './kit';
 export type * from './types';
 
 // The page's one store and the main thread's configuration rules, installed once at start-up

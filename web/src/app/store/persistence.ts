@@ -1,5 +1,5 @@
 import type { ConfigRules } from '../../engine/rules';
-import type { SavedStrategy } from './types';
+import type { DeskState, SavedStrategy } from './types';
 
 export const STORAGE_KEYS = {
   saved: 'lodrin-saved-strategies',
@@ -63,6 +63,24 @@ export function readSetupCollapsed(storage: KeyValueStorage | null): boolean {
     return storage?.getItem(STORAGE_KEYS.setupCollapsed) === '1';
   } catch {
     return false;
+  }
+}
+
+/** What the user kept (saved strategies, slots, hidden presets, collapse); never fails. */
+export function readKept(
+  storage: KeyValueStorage | null,
+  rules: ConfigRules,
+): Partial<Pick<DeskState, 'saved' | 'slots' | 'hiddenPresets' | 'setupCollapsed'>> {
+  try {
+    const saved = readSaved(storage, rules);
+    return {
+      saved,
+      slots: readSlots(storage, rules, saved),
+      hiddenPresets: readHiddenPresets(storage),
+      setupCollapsed: readSetupCollapsed(storage),
+    };
+  } catch {
+    return {};
   }
 }
 

@@ -75,4 +75,5 @@ export interface DeskActions {
   clearSelected(): void;
 }
 
-export type DeskStore = DeskState & DeskActions;
+/** The whole store: the fields and actions above, laid out in slices (./slices). */
+export type { DeskStore, ResearchJob } from './slices';

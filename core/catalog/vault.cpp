@@ -1,0 +1,240 @@
+// The strategy vault: reading its JSON table and mapping each row onto the engine's switches.
+#include "core/catalog/vault.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_set>
+
+#include <nlohmann/json.hpp>
+
+#include "core/data/timeframe.h"
+#include "core/engine/config.h"
+
+namespace lodrin {
+namespace {
+
+using nlohmann::json;
+
+// Flag bit → the switch it turns on. Bit 0 (EMA cross) and bit 11 (ATR only as a note) have
+// their own rules in vaultEntry.
+struct FlagSwitch {
+  int bit;
+  bool StrategyConfig::*sw;
+};
+constexpr std::array<FlagSwitch, 28> kFlagSwitches{{
+    {1, &StrategyConfig::useTrend},         {2, &StrategyConfig::useRsi},       {3, &StrategyConfig::useMacd},
+    {4, &StrategyConfig::useDonchian},      {5, &StrategyConfig::useBb},        {6, &StrategyConfig::useSt},
+    {7, &StrategyConfig::useCci},           {8, &StrategyConfig::useStoch},     {9, &StrategyConfig::useAdx},
+    {10, &StrategyConfig::useVwap},         {12, &StrategyConfig::useAtrBreak}, {13, &StrategyConfig::useObv},
+    {14, &StrategyConfig::useFib},          {15, &StrategyConfig::useHa},       {16, &StrategyConfig::usePullback},
+    {17, &StrategyConfig::useEnsemble},     {18, &StrategyConfig::usePriceEma}, {19, &StrategyConfig::useBos},
+    {20, &StrategyConfig::useChoch},        {21, &StrategyConfig::useFvg},      {22, &StrategyConfig::useDiv},
+    {23, &StrategyConfig::useRvol},         {24, &StrategyConfig::useRegime},   {25, &StrategyConfig::useSweep},
+    {26, &StrategyConfig::useWt},           {27, &StrategyConfig::useFundingFilter},
+    {28, &StrategyConfig::useHtfBias},      {29, &StrategyConfig::useBe},
+}};
+constexpr int kEmaCrossBit = 0;
+constexpr int kAtrNoteBit = 11;
+constexpr int kPartialBit = 30;
+constexpr std::uint32_t kFlagLimit = 1u << 31;  // bits 0–30
+
+constexpr std::string_view kAtrNote = "ATR nur als Volatilitäts-Hinweis, Stop bleibt Prozent.";
+constexpr std::array<std::string_view, 4> kVaultGroups{"trend", "reversion", "breakout", "hybride"};
+
+// Limits of the stored texts, in characters (UTF-8 code points).
+constexpr std::size_t kMaxId = 96;  // "vault-", a slug of at most 70, "-<row index>"
+constexpr std::size_t kMaxTitle = 90;
+constexpr std::size_t kMaxDescription = 180;
+constexpr std::size_t kMaxNote = 200;
+
+bool hasBit(std::uint32_t flags, int bit) { return (flags >> bit) & 1u; }
+
+bool isVaultGroup(std::string_view g) {
+  return std::find(kVaultGroups.begin(), kVaultGroups.end(), g) != kVaultGroups.end();
+}
+
+std::size_t codePoints(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+std::string rowName(std::size_t index, std::string_view id) {
+  std::string out = "Zeile " + std::to_string(index + 1);
+  if (!id.empty()) out += " (" + std::string(id) + ")";
+  return out;
+}
+
+[[noreturn]] void rowError(std::size_t index, std::string_view id, const std::string& what) {
+  throw std::runtime_error("Tresor-Tabelle, " + rowName(index, id) + ": " + what);
+}
+
+constexpr std::array<const char*, kVaultColumns> kColumnNames{
+    "ID",           "Titel",         "Zeitrahmen",   "Gruppe", "Beschreibung", "Flags",      "schnelle EMA",
+    "langsame EMA", "Trend-EMA",     "RSI überverkauft", "RSI überkauft", "Stop %", "Take-Profit %", "Richtung",
+    "Notiz"};
+
+VaultRow readRow(const json& row, std::size_t index) {
+  const std::string id =
+      row.is_array() && !row.empty() && row[0].is_string() ? row[0].get<std::string>() : std::string();
+  if (!row.is_array() || row.size() != static_cast<std::size_t>(kVaultColumns)) {
+    const std::string got = row.is_array() ? std::to_string(row.size()) + " Werte" : "kein Array";
+    rowError(index, id, "erwartet werden genau 15 Werte, gefunden: " + got + ".");
+  }
+  const auto text = [&](int col) -> std::string {
+    if (!row[col].is_string()) rowError(index, id, "Spalte „" + std::string(kColumnNames[col]) + "“ muss ein Text sein.");
+    return row[col].get<std::string>();
+  };
+  const auto number = [&](int col) -> double {
+    if (!row[col].is_number()) rowError(index, id, "Spalte „" + std::string(kColumnNames[col]) + "“ muss eine Zahl sein.");
+    return row[col].get<double>();
+  };
+  const auto whole = [&](int col, double lo, double hi) -> double {
+    const double v = number(col);
+    if (!(v == std::trunc(v) && v >= lo && v <= hi))
+      rowError(index, id, "Spalte „" + std::string(kColumnNames[col]) + "“ muss eine ganze Zahl von " +
+                              std::to_string(static_cast<long long>(lo)) + " bis " +
+                              std::to_string(static_cast<long long>(hi)) + " sein.");
+    return v;
+  };
+  VaultRow r;
+  r.id = text(0);
+  r.title = text(1);
+  r.timeframe = text(2);
+  r.group = text(3);
+  r.description = text(4);
+  r.flags = static_cast<std::uint32_t>(whole(5, 0, kFlagLimit - 1));
+  r.emaFast = number(6);
+  r.emaSlow = number(7);
+  r.emaTrend = number(8);
+  r.rsiOversold = number(9);
+  r.rsiOverbought = number(10);
+  r.stopPct = number(11);
+  r.tpPct = number(12);
+  r.direction = static_cast<int>(whole(13, -1000000, 1000000));
+  r.note = text(14);
+  return r;
+}
+
+json parseTable(std::string_view text) {
+  json table;
+  try {
+    table = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw std::runtime_error(std::string("Tresor-Tabelle ist kein gültiges JSON (Byte ") + std::to_string(e.byte) + ").");
+  }
+  if (!table.is_array()) throw std::runtime_error("Tresor-Tabelle muss ein JSON-Array von Zeilen sein.");
+  return table;
+}
+
+void checkRow(const VaultRow& r, std::size_t index) {
+  const auto fail = [&](const std::string& what) { rowError(index, r.id, what); };
+  if (!r.id.starts_with(kVaultIdPrefix) || r.id.size() == kVaultIdPrefix.size())
+    fail("die ID muss mit „vault-“ beginnen.");
+  const auto tooLong = [&](std::string_view what, const std::string& s, std::size_t max) {
+    if (codePoints(s) > max)
+      fail(std::string(what) + " ist " + std::to_string(codePoints(s)) + " Zeichen lang, erlaubt sind höchstens " +
+           std::to_string(max) + ".");
+  };
+  tooLong("die ID", r.id, kMaxId);
+  tooLong("der Titel", r.title, kMaxTitle);
+  tooLong("die Beschreibung", r.description, kMaxDescription);
+  tooLong("die Notiz", r.note, kMaxNote);
+  if (r.title.empty()) fail("der Titel ist leer.");
+  if (!findTimeframe(r.timeframe)) fail("Zeitrahmen „" + r.timeframe + "“ ist nicht erlaubt.");
+  if (!isVaultGroup(r.group)) fail("Gruppe „" + r.group + "“ ist nicht erlaubt (trend, reversion, breakout, hybride).");
+  for (const auto& [col, v] : {std::pair{6, r.emaFast}, std::pair{7, r.emaSlow}, std::pair{8, r.emaTrend}})
+    if (!(v == std::trunc(v) && v >= 1 && v <= 100000))
+      fail("Spalte „" + std::string(kColumnNames[col]) + "“ muss eine ganze Länge ab 1 sein.");
+  for (const auto& [col, v] : {std::pair{9, r.rsiOversold}, std::pair{10, r.rsiOverbought}})
+    if (!(v >= 0 && v <= 100)) fail("Spalte „" + std::string(kColumnNames[col]) + "“ muss zwischen 0 und 100 liegen.");
+  if (!(r.stopPct > 0 && r.stopPct <= 100)) fail("der Stop muss größer als 0 und höchstens 100 % sein.");
+  if (!(r.tpPct >= 0 && r.tpPct <= 1000)) fail("der Take-Profit muss zwischen 0 und 1000 % liegen.");
+  if (r.direction < 0 || r.direction > 2) fail("die Richtung muss 0, 1 oder 2 sein.");
+}
+
+}  // namespace
+
+CatalogEntry vaultEntry(const VaultRow& row) {
+  const std::string timeframe = findTimeframe(row.timeframe) ? row.timeframe : std::string("1h");
+  const std::string group = isVaultGroup(row.group) ? row.group : std::string("trend");
+  const std::uint32_t f = row.flags;
+  const bool longOnly = row.direction == 1, shortOnly = row.direction == 2;
+
+  StrategyConfig c = baseConfig();
+  c.name = row.title;
+  c.timeframe = timeframe;
+  if (hasBit(f, 5) || hasBit(f, 2)) {
+    c.kind = "rsi_reversion";
+  } else if (hasBit(f, 4)) {
+    c.kind = "donchian";
+  } else if (hasBit(f, 3)) {
+    c.kind = "macd";
+  } else {
+    c.kind = "ema_cross";
+  }
+
+  const bool emaCross = hasBit(f, kEmaCrossBit);
+  c.useEma = emaCross;
+  c.emaCrossUp = emaCross;
+  c.emaCrossDown = emaCross && !longOnly;
+  for (const FlagSwitch& s : kFlagSwitches) c.*s.sw = hasBit(f, s.bit);
+  c.usePartial = hasBit(f, kPartialBit);
+  // The parameters that come with the bits are written whether the bit is set or not.
+  c.rsiLen = 14;
+  c.donchianLen = 20;
+  c.bbLen = 20;
+  c.bbStd = 2;
+  c.stPeriod = 10;
+  c.stMult = 3;
+  c.cciLen = 20;
+  c.stochLen = 14;
+  c.adxMin = 20;
+  c.rvolMin = 1.5;
+  c.regimeAdx = 22;
+  c.bePct = 0.35;
+  c.partialPct = 50;
+  c.partialAt = 0.45;
+
+  c.emaFast = row.emaFast;
+  c.emaSlow = std::max(row.emaSlow, row.emaFast + 1);
+  c.emaTrend = row.emaTrend;
+  c.priceEmaLen = row.emaTrend;
+  c.rsiOversold = row.rsiOversold;
+  c.rsiOverbought = row.rsiOverbought;
+  c.useAtr = false;
+  c.allowLong = !shortOnly;
+  c.allowShort = !longOnly;
+  c.oppositeExit = true;
+  c.stopAtr = row.stopPct;
+  c.tpPct = row.tpPct;
+  c.tpAtr = 0;
+
+  std::string note = row.note;
+  if (hasBit(f, kAtrNoteBit)) note = note.empty() ? std::string(kAtrNote) : note + " " + std::string(kAtrNote);
+
+  std::optional<std::string> entryNote;
+  if (!note.empty()) entryNote = std::move(note);
+  return CatalogEntry{row.id, row.title, std::string(kVaultSource), timeframe, group,
+                      row.description, std::move(entryNote), true, std::move(c)};
+}
+
+std::vector<VaultRow> readVaultTable(std::string_view jsonText) {
+  const json table = parseTable(jsonText);
+  std::vector<VaultRow> rows;
+  rows.reserve(table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) rows.push_back(readRow(table[i], i));
+  return rows;
+}
+
+std::vector<VaultRow> checkVaultTable(std::string_view jsonText) {
+  std::vector<VaultRow> rows = readVaultTable(jsonText);
+  std::unordered_set<std::string_view> ids;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    checkRow(rows[i], i);
+    if (!ids.insert(rows[i].id).second) rowError(i, rows[i].id, "die ID kommt mehrfach vor.");
+  }
+  return rows;
+}
+
+}  // namespace lodrin

@@ -1,0 +1,41 @@
+// The bridge's operation tables and what the domains share. Each domain keeps its operations in a
+// file of its own (wasm/<domain>_ops.cpp) and is listed once in kDomains below; the dispatcher in
+// bridge.cpp looks every request's "op" up in the union of their tables.
+#pragma once
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/data/base_series.h"
+#include "core/data/series.h"
+#include "core/data/series_registry.h"
+
+namespace lodrin::bridge {
+
+using nlohmann::json;
+
+// One operation: the request object in, the answer's "ok" value out; throws with a German message.
+using Operation = json (*)(const json& req);
+using Operations = std::map<std::string, Operation, std::less<>>;
+
+Operations configOps();  // configuration rules and tables (config_ops.cpp)
+Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
+Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
+
+// Every domain, one line each.
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps};
+
+// The module instance's one series registry, alive as long as the page.
+SeriesRegistry& registry();
+
+// Registers bars for the main thread and answers {handle, length, first, last, timeframe}.
+json barsInfo(const SharedSeries& s, const std::string& timeframe);
+
+// The bars of a handle from barsInfo; throws (German) when it is no longer held.
+SharedSeries handleBars(const json& handle);
+
+// The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
+BaseSeries baseArg(const json& req);
+
+}  // namespace lodrin::bridge

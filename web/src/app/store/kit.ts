@@ -1,0 +1,200 @@
+// What every slice of the store builds on: the engine and rules, storage, the clock, and the run
+// frame with its tokens and the undo snapshot. One kit is made per store; each slice receives it.
+import type { StateCreator } from 'zustand/vanilla';
+import type { EngineClient } from '../../engine/client';
+import { errorMessage } from '../../engine/host';
+import type { ConfigRules } from '../../engine/rules';
+import type { BacktestResult, StrategyConfig, WindowedBars } from '../../engine/types';
+import { takeSnapshot } from './history';
+import type { KeyValueStorage } from './persistence';
+import type { DeskStore } from './slices';
+import type { DeskState, TuneHint, WalkForwardReport } from './types';
+
+/** Research steps of the plain run that come with the tuning tools; absent until then. */
+export interface RunResearch {
+  zeroTradeSearch?(
+    cfg: StrategyConfig,
+    win: WindowedBars,
+  ): Promise<{ cfg: StrategyConfig; result: BacktestResult; summary: string } | null>;
+  computeTuneHints?(cfg: StrategyConfig, win: WindowedBars): Promise<Partial<Record<keyof StrategyConfig, TuneHint>>>;
+}
+
+export interface RunFrameOptions {
+  /** Status text shown while the action runs. */
+  status: string;
+  /** Further fields published together with `running` at the start. */
+  start?: Partial<DeskStore>;
+  /** The action's starting configuration; its bars are fetched with `barsForConfig`. */
+  cfg: StrategyConfig;
+  /** Error text when a failure carries no message of its own. */
+  fallback: string;
+  /** Computes the publication; null publishes nothing. `isCurrent` tells whether the run still owns the state. */
+  compute: (win: WindowedBars, isCurrent: () => boolean) => Promise<Partial<DeskStore> | null>;
+}
+
+/** What a search hands back to a research action. */
+export interface SearchOutcome {
+  cfg: StrategyConfig;
+  result: BacktestResult;
+  summary: string;
+  wf?: WalkForwardReport | null;
+}
+
+export interface ResearchActionOptions {
+  status: string;
+  fallback: string;
+  /** Input check before anything starts: a message ends the action with it as the error. */
+  check?: () => string | null;
+  /** The search, on the starting configuration and its bars; null fails with the fallback text. */
+  search: (cfg: StrategyConfig, win: WindowedBars, isCurrent: () => boolean) => Promise<SearchOutcome | null>;
+  /** Auto-Tune leaves the marked trades as they were. */
+  keepSelected?: boolean;
+}
+
+/** Values that live beside the state and are never shown. */
+export interface Counters {
+  run: number;
+  update: number;
+  snapshot: { last: number; now: number };
+}
+
+export interface DeskKit {
+  rules: ConfigRules;
+  engine: EngineClient;
+  storage: KeyValueStorage | null;
+  research: RunResearch;
+  now: () => number;
+  sleep: (ms: number) => Promise<void>;
+  later: (fn: () => void, ms: number) => void;
+  /** The run, update and snapshot counters; only the market update moves them by hand. */
+  counters: Counters;
+  /** The undo snapshot an action takes before it changes the configuration. */
+  snapshot: (forced: boolean) => Pick<DeskState, 'cfgPast' | 'cfgFuture'>;
+  /** Token, status, paint pause, bars, compute, publish only while the token is current. */
+  runFrame: (opts: RunFrameOptions) => Promise<void>;
+  /** Replaces the configuration as a whole (forced snapshot, hints and summary dropped), then runs. */
+  loadConfig: (next: StrategyConfig, alsoClear?: Partial<DeskStore>) => void;
+  /** A research action: forced snapshot, run frame, the found configuration through the locks. */
+  researchAction: (opts: ResearchActionOptions) => void;
+  /** Takes a run token without a run frame (a market update that is not quiet). */
+  takeRunToken: () => number;
+  isCurrentToken: (token: number) => boolean;
+  /** The market update's own counter: every update takes one. */
+  takeUpdateToken: () => number;
+  isCurrentUpdate: (token: number) => boolean;
+}
+
+/**
+ * A slice of the store in zustand's own pattern, given the kit: `(kit) => (set, get, api) => slice`.
+ * `S` is the store the slice lives in (the desk's, or the desk's plus a test's extension).
+ */
+export type DeskSlice<T, S extends DeskStore = DeskStore> = (kit: DeskKit) => StateCreator<S, [], [], T>;
+
+export const RUN_PAINT_DELAY_MS = 40;
+export const MC_PATHS_RUN = 2000;
+
+/** Thrown by a run step to end the run with this message as the error ('' for the fallback text). */
+export class RunFailure extends Error {}
+
+export interface KitDeps {
+  rules: ConfigRules;
+  engine: EngineClient;
+  storage: KeyValueStorage | null;
+  research?: RunResearch;
+  now?: () => number;
+  sleep?: (ms: number) => Promise<void>;
+  later?: (fn: () => void, ms: number) => void;
+}
+
+export function deskKit(
+  deps: KitDeps,
+  set: (partial: Partial<DeskStore>) => void,
+  get: () => DeskStore,
+): DeskKit {
+  const { rules, engine } = deps;
+  const now = deps.now ?? (() => Date.now());
+  const sleep = deps.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
+  const later = deps.later ?? ((fn: () => void, ms: number) => void setTimeout(fn, ms));
+  const counters: Counters = { run: 0, update: 0, snapshot: { last: 0, now: 0 } };
+
+  const snapshot = (forced: boolean) => {
+    counters.snapshot.now = now();
+    const { cfg, cfgPast, cfgFuture } = get();
+    return takeSnapshot(cfg, { cfgPast, cfgFuture }, counters.snapshot, forced);
+  };
+
+  // A stale run drops its outcome and its failure.
+  const runFrame = async (opts: RunFrameOptions) => {
+    const token = ++counters.run;
+    const isCurrent = () => counters.run === token;
+    set({ running: true, status: opts.status, error: null, ...opts.start });
+    await sleep(RUN_PAINT_DELAY_MS);
+    try {
+      const win = await engine.barsForConfig(opts.cfg);
+      if (!isCurrent()) return;
+      const publication = await opts.compute(win, isCurrent);
+      if (!isCurrent() || publication === null) return;
+      set({ ...publication, running: false, status: null });
+    } catch (e) {
+      if (!isCurrent()) return;
+      set({ running: false, status: null, error: errorMessage(e) || opts.fallback });
+    }
+  };
+
+  const researchAction = (opts: ResearchActionOptions) => {
+    const failed = opts.check?.();
+    if (failed) {
+      set({ error: failed, tuneSummary: null });
+      return;
+    }
+    const startCfg = { ...get().cfg };
+    set(snapshot(true));
+    void runFrame({
+      status: opts.status,
+      cfg: startCfg,
+      fallback: opts.fallback,
+      compute: async (win, isCurrent) => {
+        const outcome = await opts.search(startCfg, win, isCurrent);
+        if (!isCurrent()) return null;
+        if (!outcome) throw new RunFailure('');
+        const tuneHints = deps.research?.computeTuneHints ? await deps.research.computeTuneHints(outcome.cfg, win) : {};
+        const mc = await engine.monteCarlo(outcome.cfg, outcome.result, MC_PATHS_RUN);
+        return {
+          cfg: rules.applyLocked(startCfg, outcome.cfg),
+          bars: win.bars,
+          result: outcome.result,
+          tuneHints,
+          tuneSummary: outcome.summary,
+          wf: outcome.wf ?? null,
+          mc,
+          sampleStart: win.from,
+          sampleEnd: win.to,
+          mobileTab: 'charts',
+          ...(opts.keepSelected ? {} : { selected: [] }),
+        };
+      },
+    });
+  };
+
+  return {
+    rules,
+    engine,
+    storage: deps.storage,
+    research: deps.research ?? {},
+    now,
+    sleep,
+    later,
+    counters,
+    snapshot,
+    runFrame,
+    loadConfig(next, alsoClear = {}) {
+      set({ ...snapshot(true), cfg: next, tuneHints: {}, tuneSummary: null, ...alsoClear });
+      get().run(true);
+    },
+    researchAction,
+    takeRunToken: () => ++counters.run,
+    isCurrentToken: (token) => counters.run === token,
+    takeUpdateToken: () => ++counters.update,
+    isCurrentUpdate: (token) => counters.update === token,
+  };
+}
