@@ -17,12 +17,6 @@ constexpr int kDefaultPaths = 2000;
 constexpr int kMaxPaths = 100000;  // keeps the checkpoint table (paths × 40 values) in memory
 constexpr int kExitNoSpread = 3;
 
-std::string requireConfigPath(const Args& args) {
-  const std::string path = option(args, "--config");
-  if (path.empty()) throw std::invalid_argument("Option --config CFG.json fehlt.");
-  return path;
-}
-
 int pathsOption(const Args& args) {
   if (!hasFlag(args, "--paths")) return kDefaultPaths;
   const std::string text = option(args, "--paths");
@@ -31,19 +25,6 @@ int pathsOption(const Args& args) {
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || paths < 1 || paths > kMaxPaths)
     throw std::invalid_argument("--paths erwartet eine ganze Zahl von 1 bis " + std::to_string(kMaxPaths) + ".");
   return paths;
-}
-
-// Wraps a command so that wrong usage exits with 2 and a German message, other failures with 1.
-int guarded(const char* usage, const std::function<int()>& body) {
-  try {
-    return body();
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "Fehler: " << e.what() << "\nAufruf: " << usage << "\n";
-    return 2;
-  } catch (const std::exception& e) {
-    std::cerr << "Fehler: " << e.what() << "\n";
-    return 1;
-  }
 }
 
 constexpr const char* kBacktestUsage = "backtest [--bars FILE | --data DIR] --config CFG.json";

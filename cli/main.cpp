@@ -3,6 +3,7 @@
 #include <map>
 
 #include "cli/command.h"
+#include "core/json/json_errors.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -74,6 +75,9 @@ int main(int argc, char** argv) {
   Args args(argv + 2, argv + argc);
   try {
     return it->second.fn(args);
+  } catch (const nlohmann::json::exception& e) {
+    std::cerr << "Fehler: " << lodrin::germanJsonError(e) << "\n";
+    return 1;
   } catch (const std::exception& e) {
     std::cerr << "Fehler: " << e.what() << "\n";
     return 1;

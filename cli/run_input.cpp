@@ -40,6 +40,24 @@ Series barsForRun(const Args& args, const StrategyConfig& cfg) {
   return std::move(windowed.bars);
 }
 
+std::string requireConfigPath(const Args& args) {
+  const std::string path = option(args, "--config");
+  if (path.empty()) throw std::invalid_argument("Option --config CFG.json fehlt.");
+  return path;
+}
+
+int guarded(const char* usage, const std::function<int()>& body) {
+  try {
+    return body();
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "Fehler: " << e.what() << "\nAufruf: " << usage << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "Fehler: " << e.what() << "\n";
+    return 1;
+  }
+}
+
 void printJson(const nlohmann::json& doc) {
   std::cout << doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   std::cout.flush();

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,13 @@ StrategyConfig readConfigFile(const std::string& path);
 // Throws std::runtime_error with a German message for unreadable or malformed data and, for the
 // datasets, for a window of fewer than 20 bars.
 Series barsForRun(const Args& args, const StrategyConfig& cfg);
+
+// Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
+std::string requireConfigPath(const Args& args);
+
+// Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
+// the usage line, other failures with 1.
+int guarded(const char* usage, const std::function<int()>& body);
 
 // Writes one JSON document and a line break to stdout.
 void printJson(const nlohmann::json& doc);

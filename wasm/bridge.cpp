@@ -13,6 +13,7 @@
 
 #include "core/data/builtin_dataset.h"
 #include "core/data/v5m1.h"
+#include "core/json/json_errors.h"
 #include "wasm/ops.h"
 
 namespace lodrin::bridge {
@@ -75,6 +76,8 @@ std::string answer;  // the last answer; valid until the next call
 const char* reply(const std::function<json()>& work) {
   try {
     answer = json{{"ok", work()}}.dump(-1, ' ', false, json::error_handler_t::replace);
+  } catch (const json::exception& e) {
+    answer = json{{"error", germanJsonError(e)}}.dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (const std::exception& e) {
     answer = json{{"error", std::string(e.what())}}.dump(-1, ' ', false, json::error_handler_t::replace);
   } catch (...) {

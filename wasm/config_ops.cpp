@@ -5,6 +5,7 @@
 #include "core/data/day.h"
 #include "core/data/timeframe.h"
 #include "core/engine/config.h"
+#include "core/engine/signal_families.h"
 #include "core/json/config_json.h"
 #include "core/research/small_account_hints.h"
 #include "wasm/ops.h"
@@ -19,8 +20,16 @@ json tables() {
   for (const Preset& p : presets()) ps.push_back({{"id", p.id}, {"label", p.label}, {"cfg", configToJson(p.cfg)}});
   json ha = json::array();
   for (const HaPreset& p : haPresets()) ha.push_back({{"id", p.id}, {"label", p.label}, {"hint", p.hint}});
+  json families = json::array();
+  for (const SignalFamily& f : signalFamilies())
+    families.push_back({{"id", f.id},
+                        {"switch", f.switchName},
+                        {"label", f.label},
+                        {"trigger", (f.roles & kTrigger) != 0},
+                        {"gate", (f.roles & kGate) != 0},
+                        {"exit", (f.roles & kExit) != 0}});
   return {{"timeframes", tfs}, {"sampleWindows", windows}, {"presets", ps}, {"haPresets", ha},
-          {"haCustomHint", haPresetHint("custom")}};
+          {"haCustomHint", haPresetHint("custom")}, {"signalFamilies", families}};
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ SharedSeries SeriesRegistry::base4h() {
 SharedSeries SeriesRegistry::loaded(BaseSeries base) const { return slot(base); }
 
 SharedSeries SeriesRegistry::install(BaseSeries base, Series decoded) {
-  if (base == BaseSeries::H4) throw std::logic_error("the 4-hour series is built in");
+  if (base == BaseSeries::H4) throw std::logic_error("Die 4-Stunden-Reihe ist eingebaut und wird nicht geladen.");
   const Series& t = tail(base);
   slot(base) = share(t.empty() ? std::move(decoded) : mergeBars(decoded, t).bars);
   return slot(base);
@@ -104,7 +104,7 @@ Series SeriesRegistry::liveTail(BaseSeries base) const {
 SharedSeries SeriesRegistry::barsForTimeframe(std::string_view timeframe) {
   const BaseSeries base = baseSeriesFor(timeframe);
   SharedSeries s = base == BaseSeries::H4 ? base4h() : slot(base);
-  if (!s) throw std::logic_error("intraday series " + std::string(baseSeriesId(base)) + " is not loaded");
+  if (!s) throw std::logic_error("Die " + std::string(baseSeriesId(base)) + "-Reihe ist noch nicht geladen.");
   const auto seconds = timeframeSeconds(timeframe);
   // The base's own interval (and an unknown id) is the base series itself: shared, not copied.
   if (!seconds || timeframe == baseSeriesId(base)) return s;

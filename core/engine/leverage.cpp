@@ -3,17 +3,11 @@
 #include <cmath>
 
 #include "core/engine/config.h"
+#include "core/text/fixed_point.h"
 #include "core/text/german_number.h"
 
 namespace lodrin {
 namespace {
-
-// Math.round semantics: halves go up (towards +infinity).
-double roundHalfUp(double x) {
-  double r = std::floor(x);
-  if (x - r >= 0.5) r += 1;
-  return r;
-}
 
 // Liquidation distance in percent at x = 1 / leverage, through the table points
 // 40x → 1.265, 20x → 3.8, 10x → 8.9, 5x → 19; extended linearly beyond both ends.

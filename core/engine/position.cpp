@@ -11,7 +11,6 @@
 namespace lodrin {
 namespace {
 
-constexpr std::int64_t kFundingSpacing = 25200;  // seconds; funding events are 8 hours apart
 constexpr double kMinNotional = 0.5;            // USDC
 
 const char* sideName(Side side) { return side == Side::Long ? "long" : "short"; }

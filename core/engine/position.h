@@ -14,6 +14,10 @@
 
 namespace lodrin {
 
+// Funding falls every 8 hours; one falling on a bar less than 7 hours after the last charge is
+// skipped (a resampled series can carry a stamp on two bars). Positions and buy-and-hold share it.
+inline constexpr std::int64_t kFundingSpacing = 25200;
+
 // Constants of one run, derived from the normalised configuration.
 struct RunTerms {
   double feeFraction = 0;  // of the notional, on every fill

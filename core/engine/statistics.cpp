@@ -4,12 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include "core/engine/position.h"
+#include "core/text/fixed_point.h"
+
 namespace lodrin {
 namespace {
 
 constexpr double kSecondsPerYear = 31557600.0;  // 365.25 days
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::int64_t kFundingSpacing = 25200;  // 7 hours: one charge per funding stamp
 
 std::int64_t utcDay(std::int64_t t) {
   // Floor division, so times before 1970 land on the right day too.
@@ -56,13 +58,6 @@ void walkBuyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int wa
 }
 
 }  // namespace
-
-double roundHalfUp(double x) {
-  if (!std::isfinite(x)) return x;
-  const double down = std::floor(x);
-  // x - floor(x) is exact, so halves are recognised without the x + 0.5 rounding trap.
-  return x - down >= 0.5 ? down + 1 : down;
-}
 
 void TradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort) {
   ++nTrades;

@@ -119,9 +119,6 @@ int longestWinStreak(std::span<const Trade> trades);
 // Percentile q (0..1, clamped) of ascending values by linear interpolation; 0 for no values.
 double percentile(std::span<const double> sorted, double q);
 
-// Nearest integer with halves rounded up (towards +∞), as JavaScript's Math.round.
-double roundHalfUp(double x);
-
 // The Mulberry32 generator; 32-bit arithmetic wraps exactly as JavaScript's Math.imul and >>> do.
 class Mulberry32 {
  public:

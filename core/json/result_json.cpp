@@ -154,6 +154,8 @@ nlohmann::json monteCarloToJson(const MonteCarloResult& mc) {
           {"blurb", mc.blurb}};
 }
 
+Trade tradeFromJson(const nlohmann::json& j) { return readTrade(j); }
+
 BacktestResult resultFromJson(const nlohmann::json& j) {
   if (!j.is_object()) invalid("kein JSON-Objekt.");
   BacktestResult r;

@@ -15,4 +15,7 @@ nlohmann::json monteCarloToJson(const MonteCarloResult& mc);
 // std::invalid_argument with a German message when the document is not such a record.
 BacktestResult resultFromJson(const nlohmann::json& json);
 
+// Reads one trade written by tradeToJson back; throws like resultFromJson.
+Trade tradeFromJson(const nlohmann::json& json);
+
 }  // namespace lodrin

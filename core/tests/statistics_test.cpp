@@ -1,4 +1,5 @@
 #include "core/engine/statistics.h"
+#include "core/text/fixed_point.h"
 
 #include <gtest/gtest.h>
 

@@ -34,4 +34,11 @@ std::string formatFixed(double value, int decimals) {
   return out;
 }
 
+double roundHalfUp(double x) {
+  if (!std::isfinite(x)) return x;
+  const double down = std::floor(x);
+  // x - floor(x) is exact, so halves are recognised without the x + 0.5 rounding trap.
+  return x - down >= 0.5 ? down + 1 : down;
+}
+
 }  // namespace lodrin

@@ -8,4 +8,8 @@ namespace lodrin {
 // A value that rounds to zero carries no sign; "-" marks negatives. NaN → "NaN", ±"Infinity".
 std::string formatFixed(double value, int decimals);
 
+// Nearest integer with halves rounded up (towards +∞), as JavaScript's Math.round; a value that is
+// not finite comes back unchanged.
+double roundHalfUp(double x);
+
 }  // namespace lodrin

@@ -1,4 +1,5 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
+import { ANALYSIS_OPS } from './analysis';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
 
@@ -29,6 +30,7 @@ export class EngineHost {
 
   async handle(op: string, args: Record<string, unknown>): Promise<unknown> {
     const r = this.registry;
+    if ((ANALYSIS_OPS as readonly string[]).includes(op)) return this.core.call(op, args);
     switch (op) {
       case 'barsForConfig':
         return r.barsForConfig(args.cfg as StrategyConfig);

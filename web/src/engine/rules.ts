@@ -1,3 +1,4 @@
+import type { LearnCards } from './analysis';
 import type { EngineModule } from './wasm';
 import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } from './types';
 
@@ -51,6 +52,14 @@ export class ConfigRules {
   /** The built-in 4-hour series as the store starts with it. */
   base4h(): BarsInfo {
     return this.core.call('seriesInfo', { base: '4h' });
+  }
+  /** The learn cards of the Analyze tab and the book the recipes cite (constant). */
+  learnCards(): LearnCards {
+    return this.core.call('learnRecipes');
+  }
+  /** The rule set a learn card applies; empty for an id without one. */
+  learnRecipePatch(id: string): Partial<StrategyConfig> {
+    return this.core.call('learnRecipePatch', { id });
   }
   tables(): CoreTables {
     this.tablesCache ??= this.core.call<CoreTables>('tables');

@@ -140,4 +140,19 @@ export interface CoreTables {
   haPresets: HaPresetInfo[];
   /** Text shown when haPreset names none of the Heikin-Ashi presets. */
   haCustomHint: string;
+  /** The engine's signal families and filters, in the order of the add menu. */
+  signalFamilies: SignalFamilyInfo[];
+}
+
+/** One row of the engine's family registry: what its switch does in a run. */
+export interface SignalFamilyInfo {
+  id: string;
+  switch: keyof StrategyConfig;
+  label: string;
+  /** Its signal can start a setup (one of the families the engine trades). */
+  trigger: boolean;
+  /** It can veto a side or a whole bar. */
+  gate: boolean;
+  /** It can close a position (opposite exit or stop). */
+  exit: boolean;
 }

@@ -1,6 +1,8 @@
 import { formatDateTime, formatSpan } from '../controls/format';
 import { cn } from '../controls/cn';
+import { PanelBoundary } from '../controls/PanelBoundary';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
+import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
 import { runningText } from '../panels/overview/overviewTexts';
@@ -54,6 +56,9 @@ export function ResultColumn() {
       <Panel id="trades" shown={shown}>
         <TradesPanel />
       </Panel>
+      <Panel id="analyze" shown={shown}>
+        <AnalyzePanel />
+      </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />
       </Panel>
@@ -61,11 +66,14 @@ export function ResultColumn() {
   );
 }
 
-/** A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches. */
+/**
+ * A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches.
+ * A render fault inside it stays inside it.
+ */
 function Panel({ id, shown, children }: { id: MobileTab; shown: MobileTab; children: React.ReactNode }) {
   return (
     <div role="tabpanel" data-panel={id} hidden={shown !== id}>
-      {children}
+      <PanelBoundary>{children}</PanelBoundary>
     </div>
   );
 }

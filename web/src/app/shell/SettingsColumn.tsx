@@ -1,5 +1,6 @@
 import { ChevronsLeft, ChevronsRight } from 'lucide-react';
 import { cn } from '../controls/cn';
+import { PanelBoundary } from '../controls/PanelBoundary';
 import { deskStore, useDesk } from '../store';
 import { SetupPanel } from '../panels/setup/SetupPanel';
 
@@ -31,7 +32,9 @@ export function SettingsColumn() {
         </button>
       </div>
       <div className={cn(collapsed && 'lg:hidden')}>
-        <SetupPanel />
+        <PanelBoundary>
+          <SetupPanel />
+        </PanelBoundary>
       </div>
     </aside>
   );

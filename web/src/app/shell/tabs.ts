@@ -25,7 +25,7 @@ export const TABS: readonly TabInfo[] = [
   { id: 'setup', narrow: 'Setup', icon: LayoutGrid, wide: null, ready: true },
   { id: 'charts', narrow: 'Ergebnis', icon: Activity, wide: 'Ergebnis', ready: true },
   { id: 'trades', narrow: 'Trades', icon: List, wide: 'Trades', ready: true },
-  { id: 'analyze', narrow: 'Analyze', icon: ScanSearch, wide: 'Analyze', ready: false },
+  { id: 'analyze', narrow: 'Analyze', icon: ScanSearch, wide: 'Analyze', ready: true },
   { id: 'experimental', narrow: 'Exp.', icon: FlaskConical, wide: 'EXPERIMENTAL', ready: false },
   { id: 'text2', narrow: 'T2S', icon: MessageSquareText, wide: 'Rido2Zuzuvadi', ready: false },
   { id: 'strategies', narrow: 'Strat.', icon: BookMarked, wide: 'Strategies', ready: false },

@@ -35,7 +35,7 @@ export function BotPromptSection() {
   const text = useMemo(() => {
     const rules = coreRules();
     const label = rules.tables().timeframes.find((t) => t.id === cfg.timeframe)?.label ?? cfg.timeframe;
-    return buildBotPrompt(normalized ?? rules.normalizeConfig(cfg), result, label);
+    return buildBotPrompt(normalized ?? rules.normalizeConfig(cfg), result, label, rules.tables().signalFamilies);
   }, [cfg, normalized, result]);
 
   useEffect(() => () => {

@@ -15,7 +15,7 @@ function cfgWith(patch: Partial<StrategyConfig> = {}): StrategyConfig {
 }
 
 function brief(patch: Partial<StrategyConfig> = {}, result: BacktestResult | null = null, label = '15M'): string {
-  return buildBotPrompt(cfgWith(patch), result, label);
+  return buildBotPrompt(cfgWith(patch), result, label, rules.tables().signalFamilies);
 }
 
 function lines(text: string): string[] {
@@ -155,7 +155,7 @@ describe('buildBotPrompt: signals and combination', () => {
   it('with no signal switch: every line AUS, no funding line, do not trade', () => {
     const text = brief(SIGNALS_OFF);
     const signals = section(text, '## Signal-Indikatoren');
-    expect(signals).toHaveLength(20);
+    expect(signals).toHaveLength(27);
     for (const l of signals) expect(l).toMatch(/ AUS$/);
     expect(section(text, '## Kombinationslogik')).toEqual(['KEIN Signal-Indikator aktiv — nicht traden.']);
   });
@@ -167,6 +167,16 @@ describe('buildBotPrompt: signals and combination', () => {
     expect(section(brief({ ...SIGNALS_OFF, useTrend: true, useAdx: true, useHtfBias: true }), '## Kombinationslogik')[0]).toBe(
       'KEIN Signal-Indikator aktiv — nicht traden.',
     );
+  });
+
+  it('every family the engine trades is described and counts as a signal on its own', () => {
+    const traded = rules.tables().signalFamilies.filter((f) => f.trigger);
+    expect(traded).toHaveLength(27);
+    for (const f of traded) {
+      const text = brief({ ...SIGNALS_OFF, [f.switch]: true });
+      expect(section(text, '## Kombinationslogik')[0], f.id).toMatch(/^Ein Signal-Indikator/);
+      expect(section(text, '## Signal-Indikatoren').filter((l) => / AN: /.test(l)), f.id).toHaveLength(1);
+    }
   });
 
   const rows: { what: string; patch: Partial<StrategyConfig>; prefix: string; line: string }[] = [
@@ -277,6 +287,18 @@ describe('buildBotPrompt: signals and combination', () => {
       line: expect.stringContaining('wenn RSI unter 50 dreht'),
     },
     { what: 'CCI', patch: { useCci: true, cciLen: 20, cciBuy: -100, cciSell: 100 }, prefix: '- CCI', line: '- CCI AN: CCI(20). Long wenn CCI unter -100 kreuzt, Short über 100.' },
+    {
+      what: 'liquidity sweep',
+      patch: { useSweep: true, sweepTol: 0.15 },
+      prefix: '- Liquidity Sweep',
+      line: expect.stringContaining('- Liquidity Sweep AN: Equal-High/-Low Toleranz 0.15 %.'),
+    },
+    {
+      what: 'relative volume',
+      patch: { useRvol: true, rvolMin: 1.5, rvolLen: 20 },
+      prefix: '- Relatives Volumen',
+      line: expect.stringContaining('- Relatives Volumen AN: Volumen ≥ 1.5 × Mittel(20).'),
+    },
     { what: 'funding filter', patch: { useFundingFilter: true, fundingMax: 0.03 }, prefix: '- Funding-Filter', line: '- Funding-Filter AN: kein Long wenn |Funding| > 0.03 %.' },
   ];
   it.each(rows)('$what', ({ patch, prefix, line }) => {
@@ -288,7 +310,8 @@ describe('buildBotPrompt: signals and combination', () => {
     expect(signals).toEqual([
       '- EMA Cross', '- MACD', '- RSI', '- Donchian', '- VWAP', '- Volume Profile', '- CVD', '- Fibonacci', '- Price Action',
       '- Heikin Ashi', '- Bollinger', '- Supertrend', '- CCI', '- Stochastic', '- WaveTrend', '- Preis vs EMA', '- EMA-Ensemble',
-      '- Trend-Pullback', '- ATR-Bruch', '- OBV', '- Funding-Filter',
+      '- Trend-Pullback', '- ATR-Bruch', '- OBV', '- BOS', '- CHOCH', '- FVG', '- Breaker Block', '- Divergenz',
+      '- Liquidity Sweep', '- Relatives Volumen', '- Funding-Filter',
     ]);
   });
 });
@@ -362,6 +385,14 @@ describe('buildBotPrompt: exits', () => {
         'Close kreuzt VWAP gegen die Position ODER CVD-Gegenkreuz ODER Close zurück durch POC ODER Close kreuzt EMA(13) gegen die Position ODER ' +
         'Close bricht QML/IQML gegen die Position oder Gegensignal schließt die Position.',
     },
+    {
+      what: 'signal exit of the families the engine also closes on',
+      patch: { oppositeExit: true, useEma: false, useSt: true, usePriceEma: true, priceEmaLen: 800, emaExitPct: 1, useObv: true, useChoch: true },
+      prefix: '- Signal-Exit',
+      line:
+        '- Signal-Exit AN: Supertrend dreht gegen die Position ODER Close jenseits EMA(800) ± 1 % gegen die Position ODER OBV-Gegenkreuz ODER ' +
+        'BOS/CHOCH gegen die Position schließt die Position.',
+    },
     { what: 'cooldown', patch: { cooldownBars: 3 }, prefix: '- Cooldown:', line: '- Cooldown: 3 Bars nach Stop, kein neuer Entry.' },
     { what: 'no cooldown', patch: { cooldownBars: 0 }, prefix: '- Cooldown:', line: '- Cooldown: AUS' },
   ];
@@ -425,7 +456,7 @@ describe('botConfigJson', () => {
     const risk = botConfigJson(cfg).risk as Record<string, unknown>;
     expect(risk.stop).toBe(45);
     expect(risk.stopMode).toBe('ema');
-    expect(lineStarting(buildBotPrompt(cfg, null, '15M'), '- Stop:')).toBe('- Stop: 0.4% vom Preis');
+    expect(lineStarting(buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies), '- Stop:')).toBe('- Stop: 0.4% vom Preis');
   });
 
   const modes: { patch: Partial<StrategyConfig>; stop: number; stopMode: string }[] = [
@@ -463,7 +494,7 @@ describe('botConfigJson', () => {
 
   it('appears in the brief with two-space indentation between json fences', () => {
     const cfg = cfgWith();
-    const text = buildBotPrompt(cfg, null, '15M');
+    const text = buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies);
     expect(text).toContain('```json\n' + JSON.stringify(botConfigJson(cfg), null, 2) + '\n```\n\n## Antwortformat');
     expect(text).toContain('\n  "identity": "DIZ IDAZ",\n');
   });

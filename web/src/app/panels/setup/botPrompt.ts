@@ -1,5 +1,5 @@
 import { formatPct, formatUsdc } from '../../controls/format';
-import type { BacktestResult, StrategyConfig } from '../../../engine/types';
+import type { BacktestResult, SignalFamilyInfo, StrategyConfig } from '../../../engine/types';
 
 // The execution brief for the bot: the strategy in words, the figures of the last run as context
 // and the configuration as a JSON block. Pure: the same configuration and result give the same text.
@@ -139,6 +139,13 @@ function signalLines(cfg: StrategyConfig): string[] {
     line(cfg.usePullback, () => `- Trend-Pullback AN: Long im Bull-Regime wenn RSI unter ${num(or(cfg.rsiOversold, 50))} dreht und MACD > Signal, grüne Kerze. Short invers.`, '- Trend-Pullback AUS'),
     line(cfg.useAtrBreak, () => `- ATR-Bruch AN: |ΔClose| > ${num(cfg.atrBreakMult)} × ATR der Vorbar. Richtung = Vorzeichen von ΔClose.`, '- ATR-Bruch AUS'),
     line(cfg.useObv, () => '- OBV AN: Long wenn OBV seine EMA(20) nach oben kreuzt, Short nach unten.', '- OBV AUS'),
+    line(cfg.useBos, () => '- BOS AN: Long wenn der Close das letzte Swing-High bricht (Break of Structure, Swing-Stärke 5), Short wenn er das letzte Swing-Low bricht.', '- BOS AUS'),
+    line(cfg.useChoch, () => '- CHOCH AN: Long beim ersten Bruch des Swing-Highs im Abwärtstrend (Change of Character), Short beim ersten Bruch des Swing-Lows im Aufwärtstrend.', '- CHOCH AUS'),
+    line(cfg.useFvg, () => '- FVG AN: Long wenn eine grüne Kerze eine bullische Fair Value Gap antestet und über ihrer Mitte schließt, Short invers an einer bärischen Gap.', '- FVG AUS'),
+    line(cfg.useBreaker, () => '- Breaker Block AN: Long beim Retest eines bullischen Breaker-Blocks (grüne Kerze, Close mindestens Zonen-Mitte), Short invers am bärischen.', '- Breaker Block AUS'),
+    line(cfg.useDiv, () => '- Divergenz AN: Long bei bullischer Divergenz am Swing-Tief (tieferes Tief, höherer RSI, MACD-Histogramm nicht tiefer), Short bei bärischer am Swing-Hoch.', '- Divergenz AUS'),
+    line(cfg.useSweep, () => `- Liquidity Sweep AN: Equal-High/-Low Toleranz ${num(cfg.sweepTol)} %. Long wenn das Low unter das Swing-Tief sticht und der Close darüber schließt, Short invers am Swing-Hoch; das Signal gilt 3 Kerzen.`, '- Liquidity Sweep AUS'),
+    line(cfg.useRvol, () => `- Relatives Volumen AN: Volumen ≥ ${num(cfg.rvolMin)} × Mittel(${num(cfg.rvolLen)}). Dann Long bei Close über Vorbar-High, Short unter Vorbar-Low; darunter kein Entry, egal welches Signal.`, '- Relatives Volumen AUS'),
   ];
   if (cfg.useFundingFilter) lines.push(`- Funding-Filter AN: kein Long wenn |Funding| > ${num(cfg.fundingMax)} %.`);
   return lines;
@@ -167,14 +174,8 @@ function filterLines(cfg: StrategyConfig): string[] {
   return lines;
 }
 
-/** The switches that produce entry signals (filters and gates are not among them). */
-export const SIGNAL_SWITCHES = [
-  'useEma', 'useRsi', 'useDonchian', 'useMacd', 'useHa', 'useVwap', 'useCvd', 'useVp', 'useFib', 'usePa',
-  'useBb', 'useSt', 'useCci', 'useStoch', 'useWt', 'usePriceEma', 'useEnsemble', 'usePullback', 'useAtrBreak', 'useObv',
-] as const satisfies readonly (keyof StrategyConfig)[];
-
-function combinationLine(cfg: StrategyConfig): string {
-  const count = SIGNAL_SWITCHES.filter((k) => cfg[k] === true).length;
+function combinationLine(cfg: StrategyConfig, families: readonly SignalFamilyInfo[]): string {
+  const count = families.filter((f) => f.trigger && cfg[f.switch] === true).length;
   if (count === 0) return 'KEIN Signal-Indikator aktiv — nicht traden.';
   if (count === 1) return 'Ein Signal-Indikator: Entry genau bei dessen Kreuz/Break in erlaubter Richtung, Filter müssen passen.';
   return 'Mehrere Signal-Indikatoren: ALLE müssen die Richtung bestätigen (State). Entry wenn mindestens EINES in dieser Bar kreuzt/bricht.';
@@ -192,6 +193,15 @@ function signalExitLine(cfg: StrategyConfig): string {
   if (cfg.useVp) conditions.push('Close zurück durch POC');
   if (cfg.useFib) conditions.push(`Close kreuzt EMA(${num(or(cfg.fibEma, 9))}) gegen die Position`);
   if (cfg.usePa) conditions.push('Close bricht QML/IQML gegen die Position oder Gegensignal');
+  if (cfg.useSt) conditions.push('Supertrend dreht gegen die Position');
+  if (cfg.usePriceEma) {
+    const buffer = cfg.emaExitPct > 0 ? ` ± ${num(cfg.emaExitPct)} %` : '';
+    conditions.push(`Close jenseits EMA(${num(cfg.priceEmaLen)})${buffer} gegen die Position`);
+  }
+  if (cfg.useEnsemble) conditions.push('EMA-Ensemble-Anteil kreuzt gegen die Position');
+  if (cfg.useWt) conditions.push('WaveTrend-Gegenkreuz');
+  if (cfg.useObv) conditions.push('OBV-Gegenkreuz');
+  if (cfg.useBos || cfg.useChoch) conditions.push('BOS/CHOCH gegen die Position');
   return `- Signal-Exit AN: ${conditions.length ? conditions.join(' ODER ') : 'Gegenkreuz'} schließt die Position.`;
 }
 
@@ -312,9 +322,15 @@ function backtestReference(result: BacktestResult): string[] {
 
 /**
  * The brief for a normalised configuration (`normalizeConfig` of the core) and the last result,
- * if any. `timeframeLabel` is the display label of the configuration's timeframe ("4H", "15M" …).
+ * if any. `timeframeLabel` is the display label of the configuration's timeframe ("4H", "15M" …);
+ * `families` the engine's family registry (`tables().signalFamilies`), which says what trades.
  */
-export function buildBotPrompt(cfg: StrategyConfig, result: BacktestResult | null, timeframeLabel: string): string {
+export function buildBotPrompt(
+  cfg: StrategyConfig,
+  result: BacktestResult | null,
+  timeframeLabel: string,
+  families: readonly SignalFamilyInfo[],
+): string {
   const lev = num(cfg.leverage);
   const lines: string[] = [
     `${IDENTITY} — Execution Brief`,
@@ -350,7 +366,7 @@ export function buildBotPrompt(cfg: StrategyConfig, result: BacktestResult | nul
     ...filterLines(cfg),
     '',
     '## Kombinationslogik',
-    combinationLine(cfg),
+    combinationLine(cfg, families),
     '',
     '## Exit',
     ...exitLines(cfg),

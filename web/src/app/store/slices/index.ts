@@ -6,6 +6,7 @@
 // A new slice: add its file here, then one line in `DeskStore` and one in `deskSlices`.
 import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
+import { analysisSlice, type AnalysisSlice } from './analysis';
 import { configSlice, type ConfigSlice } from './config';
 import { marketSlice, type MarketSlice } from './market';
 import { persistenceSlice, type PersistenceSlice } from './persistence';
@@ -22,7 +23,8 @@ export type DeskStore = ConfigSlice &
   PersistenceSlice &
   SelectionSlice &
   UiSlice &
-  ResearchSlice;
+  ResearchSlice &
+  AnalysisSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -33,6 +35,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...selectionSlice(kit)(...a),
   ...uiSlice(kit)(...a),
   ...researchSlice(kit)(...a),
+  ...analysisSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
