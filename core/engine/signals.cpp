@@ -46,16 +46,14 @@ SetupBits fired(RegimeGroup group, bool longSide, bool shortSide) {
   return when(longSide, kLongTrigger | longGroup) | when(shortSide, kShortTrigger | shortGroup);
 }
 
-// All ones while the bar may still give a setup, zero once it is kNoSetup.
-SetupBits open(SetupBits b) { return static_cast<SetupBits>((b & kNoSetup) - 1u); }
-
 // One rule over the bars [from, to): `rule(i)` returns bits to add to a bar that may still give a
-// setup. Rules are branch-free where they can be, so a pass is a straight loop.
+// setup. Bars a gate or an earlier family already ruled out are skipped (they come in long runs, so
+// the test is well predicted); the rules themselves are branch-free where they can be.
 template <class Rule>
 void addBits(std::size_t from, std::size_t to, SetupBits* out, Rule rule) {
   for (std::size_t i = from; i < to; ++i) {
     SetupBits& b = out[i - from];
-    b |= static_cast<SetupBits>(rule(i) & open(b));
+    if (!(b & kNoSetup)) b |= rule(i);
   }
 }
 
@@ -64,7 +62,7 @@ template <class Gate>
 void keepBits(std::size_t from, std::size_t to, SetupBits* out, Gate admits) {
   for (std::size_t i = from; i < to; ++i) {
     SetupBits& b = out[i - from];
-    b &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i) | ~open(b));
+    if (!(b & kNoSetup)) b &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i));
   }
 }
 
