@@ -23,9 +23,10 @@ Operations configOps();  // configuration rules and tables (config_ops.cpp)
 Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
+Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();

@@ -192,8 +192,13 @@ class Run {
 }  // namespace
 
 BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, const RunOptions& options) {
+  return runBacktest(bars, input, nullptr, options);
+}
+
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, SeriesMemo* memo,
+                           const RunOptions& options) {
   const StrategyConfig cfg = normalizeConfig(input);
-  const PreparedSeries series = prepareSeries(bars, cfg);
+  const PreparedSeries series = prepareSeries(bars, cfg, memo);
   return Run(bars, cfg, series, options).go();
 }
 

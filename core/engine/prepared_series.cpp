@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <utility>
 
 #include "core/data/warmup.h"
 #include "core/engine/htf_bias.h"
@@ -23,6 +25,7 @@
 #include "core/indicators/volume.h"
 #include "core/indicators/volume_profile.h"
 #include "core/indicators/window_length.h"
+#include "core/text/exact_number.h"
 
 namespace lodrin {
 namespace {
@@ -30,36 +33,79 @@ namespace {
 // A length field that reads as "x or fallback": 0 and not-a-number count as missing.
 double orDefault(double x, double fallback) { return (std::isnan(x) || x == 0) ? fallback : x; }
 
-// The price and volume columns of the bars, each copied out on its first use only: a run whose
-// families all read the fused close pass needs none of them.
-class Columns {
+// The price and volume columns the switched-on families read, taken from the bars in one pass.
+struct Columns {
+  std::vector<double> open, high, low, close, volume;
+  std::vector<std::int64_t> time;
+};
+
+Columns columns(std::span<const Bar> bars, bool needOpen, bool needVolume, bool needTime) {
+  const std::size_t n = bars.size();
+  Columns c;
+  c.high.resize(n);
+  c.low.resize(n);
+  c.close.resize(n);
+  if (needOpen) c.open.resize(n);
+  if (needVolume) c.volume.resize(n);
+  if (needTime) c.time.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Bar& b = bars[i];
+    c.high[i] = b.h;
+    c.low[i] = b.l;
+    c.close[i] = b.c;
+    if (needOpen) c.open[i] = b.o;
+    if (needVolume) c.volume[i] = b.v;
+    if (needTime) c.time[i] = b.t;
+  }
+  return c;
+}
+
+// Looks series up in the caller's memo (a search's cache) under "function|param|param…", with the
+// parameters written exactly, and computes only what is missing. Without a memo it only computes.
+class Memo {
  public:
-  explicit Columns(std::span<const Bar> bars) : bars_(bars) {}
-  std::span<const double> open() { return column(open_, &Bar::o); }
-  std::span<const double> high() { return column(high_, &Bar::h); }
-  std::span<const double> low() { return column(low_, &Bar::l); }
-  std::span<const double> close() { return column(close_, &Bar::c); }
-  std::span<const double> volume() { return column(volume_, &Bar::v); }
-  std::span<const std::int64_t> time() {
-    if (time_.size() != bars_.size()) {
-      time_.resize(bars_.size());
-      for (std::size_t i = 0; i < bars_.size(); ++i) time_[i] = bars_[i].t;
-    }
-    return time_;
+  Memo(SeriesMemo* memo, std::span<const Bar> bars) : memo_(memo), bars_(bars) {}
+
+  // Shared value; `perBar` is its size in bytes per bar (for the memo's byte budget).
+  template <class T, class F>
+  std::shared_ptr<const T> shared(std::string_view fn, std::initializer_list<double> params, std::size_t perBar,
+                                  F&& compute) const {
+    if (!memo_) return std::make_shared<const T>(compute());
+    const std::string k = key(fn, params);
+    if (auto hit = memo_->find(bars_, k)) return std::static_pointer_cast<const T>(hit);
+    auto made = std::make_shared<const T>(compute());
+    memo_->keep(bars_, k, made, perBar * bars_.size());
+    return made;
+  }
+
+  // The value kept under this key, or null (always null without a memo).
+  template <class T>
+  std::shared_ptr<const T> find(std::string_view fn, std::initializer_list<double> params) const {
+    if (!memo_) return nullptr;
+    return std::static_pointer_cast<const T>(memo_->find(bars_, key(fn, params)));
+  }
+  // Keeps a copy of a value computed elsewhere (nothing without a memo).
+  template <class T>
+  void keep(std::string_view fn, std::initializer_list<double> params, std::size_t perBar, const T& value) const {
+    if (memo_) memo_->keep(bars_, key(fn, params), std::make_shared<const T>(value), perBar * bars_.size());
+  }
+
+  // Own copy of the value (moved out of the computation when there is no memo).
+  template <class T, class F>
+  T value(std::string_view fn, std::initializer_list<double> params, std::size_t perBar, F&& compute) const {
+    if (!memo_) return compute();
+    return *shared<T>(fn, params, perBar, std::forward<F>(compute));
   }
 
  private:
-  std::span<const double> column(std::vector<double>& values, double Bar::*field) {
-    if (values.size() != bars_.size()) {
-      values.resize(bars_.size());
-      for (std::size_t i = 0; i < bars_.size(); ++i) values[i] = bars_[i].*field;
-    }
-    return values;
+  static std::string key(std::string_view fn, std::initializer_list<double> params) {
+    std::string k(fn);
+    for (double p : params) k += '|' + exactKey(p);
+    return k;
   }
 
+  SeriesMemo* memo_;
   std::span<const Bar> bars_;
-  std::vector<double> open_, high_, low_, close_, volume_;
-  std::vector<std::int64_t> time_;
 };
 
 // One EMA of the close the run needs: its length and where it goes.
@@ -95,10 +141,11 @@ void closePass(std::span<const Bar> bars, const CloseEma* emas, double atrLength
   }
 }
 
-// The EMAs of the close, up to four per pass, the first pass also stepping the ATR.
+// The EMAs of the close, up to four per pass, the first pass also stepping the ATR when wanted.
 void closeSeries(std::span<const Bar> bars, std::span<const CloseEma> emas, double atrLength,
-                 std::vector<double>& atrOut) {
-  std::vector<double>* atr = &atrOut;
+                 std::vector<double>& atrOut, bool withAtr) {
+  if (emas.empty() && !withAtr) return;
+  std::vector<double>* atr = withAtr ? &atrOut : nullptr;
   std::size_t done = 0;
   do {
     const CloseEma* at = emas.data() + done;
@@ -114,91 +161,194 @@ void closeSeries(std::span<const Bar> bars, std::span<const CloseEma> emas, doub
   } while (done < emas.size());
 }
 
+using Doubles = std::vector<double>;
+using Flags = std::vector<std::int8_t>;
+constexpr std::size_t kD = sizeof(double);
+
+// The ATR and the EMAs of the close a run reads: taken from the memo where it holds them, the rest
+// computed together in one pass over the bars and then kept.
+class CloseSeriesRequest {
+ public:
+  explicit CloseSeriesRequest(const Memo& memo) : memo_(memo) {}
+  void ema(double length, Doubles& out) {
+    if (!take("ema", length, out)) emas_.push_back({length, &out});
+  }
+  void atr(double length, Doubles& out) {
+    atrLength_ = length;
+    atrOut_ = &out;
+    if (take("atr", length, out)) atrOut_ = nullptr;
+  }
+  void compute(std::span<const Bar> bars) {
+    // Two readers of one length (a fast EMA equal to the HA signal EMA) share one computation.
+    std::vector<CloseEma> missing;
+    auto computed = [&](double length) {
+      return std::find_if(missing.begin(), missing.end(), [&](const CloseEma& x) { return x.length == length; });
+    };
+    for (const CloseEma& e : emas_)
+      if (computed(e.length) == missing.end()) missing.push_back(e);
+    Doubles unused;
+    closeSeries(bars, missing, atrLength_, atrOut_ ? *atrOut_ : unused, atrOut_ != nullptr);
+    for (const CloseEma& e : emas_)
+      if (const auto first = computed(e.length); first->out != e.out) *e.out = *first->out;
+    for (const CloseEma& e : missing) memo_.keep("ema", {e.length}, kD, *e.out);
+    if (atrOut_) memo_.keep("atr", {atrLength_}, kD, *atrOut_);
+  }
+
+ private:
+  bool take(std::string_view fn, double length, Doubles& out) const {
+    const auto hit = memo_.find<Doubles>(fn, {length});
+    if (hit) out = *hit;
+    return hit != nullptr;
+  }
+
+  const Memo& memo_;
+  std::vector<CloseEma> emas_;
+  double atrLength_ = 2;
+  Doubles* atrOut_ = nullptr;
+};
+
 }  // namespace
 
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c) {
+  return prepareSeries(bars, c, nullptr);
+}
+
+PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c, SeriesMemo* memo) {
   PreparedSeries s;
+  const Memo m(memo, bars);
   const unsigned need = preparedNeeds(c);
   const auto needs = [need](unsigned bits) { return (need & bits) != 0; };
-  Columns col(bars);
+  const bool needOpen = needs(kNeedHa | kNeedCvd | kNeedPa | kNeedStructure);
+  const bool needVolume = needs(kNeedVwap | kNeedCvd | kNeedVp | kNeedObv | kNeedRvol);
+  const bool needTime = needs(kNeedVwap | kNeedVp);
+  // The ATR and every EMA of the close come from the bars in one pass; the columns only when another
+  // family reads them (the base record needs none).
+  const bool needColumns = (need & ~(kNeedEmaFast | kNeedEmaSlow | kNeedEmaTrend | kNeedPriceEma | kNeedHtf)) != 0;
+  const auto cols =
+      needColumns ? m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
+                                      [&] { return columns(bars, needOpen, needVolume, needTime); })
+                  : std::make_shared<const Columns>();
+  // Named references, not a structured binding: the lambdas below capture them.
+  const auto &open = cols->open, &high = cols->high, &low = cols->low, &close = cols->close, &volume = cols->volume;
+  const auto& time = cols->time;
 
-  // The ATR and every EMA of the close, in as few passes over the bars as possible.
-  std::vector<CloseEma> closeEmas;
-  if (needs(kNeedEmaFast)) closeEmas.push_back({std::max(2.0, c.emaFast), &s.emaFast});
-  if (needs(kNeedEmaSlow)) closeEmas.push_back({std::max(3.0, c.emaSlow), &s.emaSlow});
-  if (needs(kNeedEmaTrend)) closeEmas.push_back({std::max(5.0, c.emaTrend), &s.emaTrend});
+  // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
+  CloseSeriesRequest closing(m);
+  if (needs(kNeedEmaFast)) closing.ema(std::max(2.0, c.emaFast), s.emaFast);
+  if (needs(kNeedEmaSlow)) closing.ema(std::max(3.0, c.emaSlow), s.emaSlow);
+  if (needs(kNeedEmaTrend)) closing.ema(std::max(5.0, c.emaTrend), s.emaTrend);
   if (needs(kNeedHa)) {
-    closeEmas.push_back({std::max(2.0, c.haEmaSignal), &s.haSignalEma});
-    closeEmas.push_back({std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry), &s.haEntryEma});
-    if (c.haStopEma > 1) closeEmas.push_back({std::max(2.0, c.haStopEma), &s.haStopEma});
+    closing.ema(std::max(2.0, c.haEmaSignal), s.haSignalEma);
+    closing.ema(std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry), s.haEntryEma);
+    if (c.haStopEma > 1) closing.ema(std::max(2.0, c.haStopEma), s.haStopEma);
   }
-  if (needs(kNeedFib)) closeEmas.push_back({std::max(2.0, c.fibEma), &s.fibEma});
-  if (needs(kNeedPriceEma)) closeEmas.push_back({std::max(5.0, c.priceEmaLen), &s.priceEma});
-  closeSeries(bars, closeEmas, std::max(2.0, c.atrLen), s.atr);
-  if (needs(kNeedAdx)) s.adx = adx(col.high(), col.low(), col.close(), std::max(2.0, orDefault(c.adxLen, 14)));
-  if (needs(kNeedRsi))
-    s.rsi = rsi(col.close(), std::max(2.0, orDefault(c.rsiLen, 14)));
+  if (needs(kNeedFib)) closing.ema(std::max(2.0, c.fibEma), s.fibEma);
+  if (needs(kNeedPriceEma)) closing.ema(std::max(5.0, c.priceEmaLen), s.priceEma);
+  closing.atr(std::max(2.0, c.atrLen), s.atr);
+  closing.compute(bars);
+  if (needs(kNeedAdx)) {
+    const double len = std::max(2.0, orDefault(c.adxLen, 14));
+    s.adx = m.value<Doubles>("adx", {len}, kD, [&] { return adx(high, low, close, len); });
+  }
+  // RSI and MACD also feed the divergence detector, which reads them from the cache-shared values.
+  if (needs(kNeedRsi)) {
+    const double len = std::max(2.0, orDefault(c.rsiLen, 14));
+    s.rsi = m.value<Doubles>("rsi", {len}, kD, [&] { return rsi(close, len); });
+  }
   if (needs(kNeedDonchian)) {
-    s.donchianUpper = highest(col.high(), std::max(2.0, c.donchianLen));
-    s.donchianLower = lowest(col.low(), std::max(2.0, c.donchianLen));
+    const double len = std::max(2.0, c.donchianLen);
+    s.donchianUpper = m.value<Doubles>("highest", {len}, kD, [&] { return highest(high, len); });
+    s.donchianLower = m.value<Doubles>("lowest", {len}, kD, [&] { return lowest(low, len); });
   }
   if (needs(kNeedMacd)) {
-    auto m = macd(col.close(), orDefault(c.macdFast, 12), orDefault(c.macdSlow, 26), orDefault(c.macdSignal, 9));
-    s.macdLine = std::move(m.line);
-    s.macdSignal = std::move(m.signal);
-    s.macdHist = std::move(m.hist);
+    const double f = orDefault(c.macdFast, 12), sl = orDefault(c.macdSlow, 26), sg = orDefault(c.macdSignal, 9);
+    auto md = m.value<Macd>("macd", {f, sl, sg}, 3 * kD, [&] { return macd(close, f, sl, sg); });
+    s.macdLine = std::move(md.line);
+    s.macdSignal = std::move(md.signal);
+    s.macdHist = std::move(md.hist);
   }
   if (needs(kNeedHa)) {
-    auto ha = heikinAshi(col.open(), col.high(), col.low(), col.close());
+    auto ha = m.value<HeikinAshi>("heikinAshi", {}, 4 * kD, [&] { return heikinAshi(open, high, low, close); });
     s.haO = std::move(ha.o);
     s.haH = std::move(ha.h);
     s.haL = std::move(ha.l);
     s.haC = std::move(ha.c);
   }
-  if (needs(kNeedVwap)) s.vwap = vwap(col.time(), col.high(), col.low(), col.close(), col.volume(), c.vwapLen);
+  if (needs(kNeedVwap))
+    s.vwap = m.value<Doubles>("vwap", {c.vwapLen}, kD, [&] { return vwap(time, high, low, close, volume, c.vwapLen); });
   if (needs(kNeedCvd)) {
-    s.cvd = cvd(col.open(), col.high(), col.low(), col.close(), col.volume()).cvd;
-    s.cvdEma = ema(s.cvd, std::max(2.0, c.cvdEma));
+    const double len = std::max(2.0, c.cvdEma);
+    auto cv = m.value<std::pair<Doubles, Doubles>>("cvd", {len}, 2 * kD, [&] {
+      auto line = cvd(open, high, low, close, volume).cvd;
+      auto smooth = ema(line, len);
+      return std::pair{std::move(line), std::move(smooth)};
+    });
+    s.cvd = std::move(cv.first);
+    s.cvdEma = std::move(cv.second);
   }
   if (needs(kNeedVp)) {
-    auto vp = volumeProfileSeries(col.time(), col.high(), col.low(), col.close(), col.volume(), c.vpLookback, c.vpValueArea / 100);
+    auto vp = m.value<ProfileSeries>("volumeProfile", {c.vpLookback, c.vpValueArea}, 3 * kD, [&] {
+      return volumeProfileSeries(time, high, low, close, volume, c.vpLookback, c.vpValueArea / 100);
+    });
     s.vpPoc = std::move(vp.poc);
     s.vpVah = std::move(vp.vah);
     s.vpVal = std::move(vp.val);
   }
   if (needs(kNeedFib)) {
-    auto sw = swings(col.high(), col.low(), c.fibSwing);
+    auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing); });
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
   }
   if (needs(kNeedPa)) {
-    auto pa = priceAction(col.open(), col.high(), col.low(), col.close(), c.paSwing, c.paTol);
+    auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 2, [&] {
+      return priceAction(open, high, low, close, c.paSwing, c.paTol);
+    });
     s.paQml = std::move(pa.qml);
     s.paIqml = std::move(pa.iqml);
     s.paLong = std::move(pa.longSig);
     s.paShort = std::move(pa.shortSig);
   }
   if (needs(kNeedBb)) {
-    auto bb = bollinger(col.close(), std::max(5.0, c.bbLen), c.bbStd);
+    const double len = std::max(5.0, c.bbLen);
+    auto bb = m.value<Bollinger>("bollinger", {len, c.bbStd}, 3 * kD, [&] { return bollinger(close, len, c.bbStd); });
     s.bbMid = std::move(bb.mid);
     s.bbUpper = std::move(bb.upper);
     s.bbLower = std::move(bb.lower);
   }
-  if (needs(kNeedSt)) s.stDir = supertrend(col.high(), col.low(), col.close(), c.stPeriod, c.stMult).dir;
-  if (needs(kNeedCci)) s.cci = cci(col.high(), col.low(), col.close(), std::max(5.0, c.cciLen));
-  if (needs(kNeedStoch)) s.stochK = stochastic(col.high(), col.low(), col.close(), std::max(5.0, c.stochLen)).k;
+  if (needs(kNeedSt))
+    s.stDir = m.value<Flags>("supertrend", {c.stPeriod, c.stMult}, 1,
+                             [&] { return supertrend(high, low, close, c.stPeriod, c.stMult).dir; });
+  if (needs(kNeedCci)) {
+    const double len = std::max(5.0, c.cciLen);
+    s.cci = m.value<Doubles>("cci", {len}, kD, [&] { return cci(high, low, close, len); });
+  }
+  if (needs(kNeedStoch)) {
+    const double len = std::max(5.0, c.stochLen);
+    s.stochK = m.value<Doubles>("stochastic", {len}, kD, [&] { return stochastic(high, low, close, len).k; });
+  }
   if (needs(kNeedWt)) {
-    auto wt = waveTrend(col.high(), col.low(), col.close());
+    auto wt = m.value<WaveTrend>("waveTrend", {}, 2 * kD, [&] { return waveTrend(high, low, close); });
     s.wt1 = std::move(wt.wt1);
     s.wt2 = std::move(wt.wt2);
   }
-  if (needs(kNeedEnsemble)) s.ensemble = emaEnsembleShare(col.close(), kEmaEnsembleLengths);
+  if (needs(kNeedEnsemble))
+    s.ensemble = m.value<Doubles>("emaEnsemble", {}, kD, [&] { return emaEnsembleShare(close, kEmaEnsembleLengths); });
   if (needs(kNeedObv)) {
-    s.obv = obv(col.close(), col.volume());
-    s.obvEma = ema(s.obv, 20);
+    auto ob = m.value<std::pair<Doubles, Doubles>>("obv", {}, 2 * kD, [&] {
+      auto line = obv(close, volume);
+      auto smooth = ema(line, 20);
+      return std::pair{std::move(line), std::move(smooth)};
+    });
+    s.obv = std::move(ob.first);
+    s.obvEma = std::move(ob.second);
   }
   if (needs(kNeedStructure)) {
-    auto ms = marketStructure(col.open(), col.high(), col.low(), col.close(), s.rsi, s.macdHist, 5);
+    // The divergence part reads RSI and MACD histogram, so their lengths belong to the key.
+    const double rl = s.rsi.empty() ? 0 : std::max(2.0, orDefault(c.rsiLen, 14));
+    const double mf = orDefault(c.macdFast, 12), ms_ = orDefault(c.macdSlow, 26), mg = orDefault(c.macdSignal, 9);
+    const bool withMacd = !s.macdHist.empty();
+    auto ms = m.value<StructureSignals>("marketStructure", {rl, withMacd ? mf : 0, withMacd ? ms_ : 0, withMacd ? mg : 0},
+                                        8, [&] { return marketStructure(open, high, low, close, s.rsi, s.macdHist, 5); });
     s.bos = std::move(ms.bos);
     s.choch = std::move(ms.choch);
     s.fvgL = std::move(ms.fvgL);
@@ -209,12 +359,18 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c)
     s.divS = std::move(ms.divS);
   }
   if (needs(kNeedSweep)) {
-    auto sw = liquiditySweep(col.high(), col.low(), col.close(), c.sweepTol);
+    auto sw = m.value<SweepSignals>("liquiditySweep", {c.sweepTol}, 2,
+                                    [&] { return liquiditySweep(high, low, close, c.sweepTol); });
     s.sweepLong = std::move(sw.long_);
     s.sweepShort = std::move(sw.short_);
   }
-  if (needs(kNeedRvol)) s.rvol = relativeVolume(col.volume(), c.rvolLen);
-  if (needs(kNeedHtf)) s.htf = htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma);
+  if (needs(kNeedRvol))
+    s.rvol = m.value<Doubles>("relativeVolume", {c.rvolLen}, kD, [&] { return relativeVolume(volume, c.rvolLen); });
+  if (needs(kNeedHtf)) {
+    const std::string fn = "htfBias|" + c.timeframe + "|" + c.htfTimeframe + "|" + c.htfMode;
+    s.htf = m.value<Flags>(fn, {c.htfEma}, 1,
+                           [&] { return htfBias(bars, c.timeframe, c.htfTimeframe, c.htfMode, c.htfEma); });
+  }
   return s;
 }
 

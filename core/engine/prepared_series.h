@@ -1,6 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/config/strategy_config.h"
@@ -41,6 +44,22 @@ struct PreparedSeries {
 
 // Series of `cfg` (already normalised) over the bars, each only when a switch needs it.
 PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& cfg);
+
+// Where prepareSeries looks up series computed before on the same bars (a search's cache, see
+// core/research/series_cache.h). Keys name the function and its exact parameters; a value is
+// immutable once kept. Implementations must be safe to call from several threads at once.
+class SeriesMemo {
+ public:
+  virtual ~SeriesMemo() = default;
+  // The value kept for these bars (same data and length) under `key`, or null.
+  virtual std::shared_ptr<const void> find(std::span<const Bar> bars, const std::string& key) = 0;
+  // Keeps `value`, about `bytes` large, for these bars under `key`.
+  virtual void keep(std::span<const Bar> bars, const std::string& key, std::shared_ptr<const void> value,
+                    std::size_t bytes) = 0;
+};
+
+// The same series, looked up in `memo` first (null: computed as above). Equal doubles either way.
+PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& cfg, SeriesMemo* memo);
 
 // First bar index from which setups are evaluated: the largest warm-up term of the switched-on
 // families (warmupTerms, shared with the window lead), at least 30, plus 5. Not a number when a

@@ -130,7 +130,9 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
       return when(bars[i].c > s.vwap[i], kLongOk) | when(bars[i].c < s.vwap[i], kShortOk);
     });
   if (c.useFundingFilter)
-    keepBits(from, to, out, [&](std::size_t i) { return when(!(std::abs(bars[i].f) * 100 > c.fundingMax), kLongOk) | kShortOk; });
+    keepBits(from, to, out, [&](std::size_t i) {
+      return when(!(std::abs(bars[i].f) * 100 > c.fundingMax), kLongOk) | kShortOk;
+    });
   if (c.useHtfBias)
     keepBits(from, to, out, [&](std::size_t i) { return when(s.htf[i] > 0, kLongOk) | when(s.htf[i] < 0, kShortOk); });
   for (std::size_t i = from; i < to; ++i) {
@@ -277,7 +279,8 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
       return when(allFinite(s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]),
                   fired(RegimeGroup::None, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)));
     });
-  if (c.useBos) addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.bos[i] > 0, s.bos[i] < 0); });
+  if (c.useBos)
+    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.bos[i] > 0, s.bos[i] < 0); });
   if (c.useChoch)
     addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.choch[i] > 0, s.choch[i] < 0); });
   if (c.useFvg)

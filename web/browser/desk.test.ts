@@ -242,7 +242,7 @@ describe('the desk in the browser', () => {
     );
     expect(await page.getByTestId('window-bars').innerText()).toMatch(/^[\d.]+ Kerzen · 4H · letzte Kerze \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC$/);
     await page.getByTestId('equity-chart').locator('.recharts-line').first().waitFor();
-    expect(await page.getByTestId('improve-card').isDisabled()).toBe(true);
+    expect(await page.getByTestId('improve-card').isDisabled()).toBe(false); // Auto-Tune is offered once a result stands
   });
 
   it('choosing "1 Jahr" in the window box starts a run at once', async () => {

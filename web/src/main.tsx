@@ -4,7 +4,9 @@ import './assets/theme.css';
 import { App } from './app/App';
 import { createDeskStore, installDesk } from './app/store';
 import { browserStorage } from './app/store/persistence';
+import { deskResearch } from './app/store/searches';
 import { startEngineWorker } from './engine/client';
+import { startResearchWorker } from './engine/research';
 import { ConfigRules } from './engine/rules';
 import { EngineModule } from './engine/wasm';
 
@@ -15,7 +17,9 @@ const root = createRoot(document.getElementById('root')!);
 try {
   const engine = startEngineWorker();
   const rules = new ConfigRules(await EngineModule.load());
-  installDesk(createDeskStore({ rules, engine, storage: browserStorage() }), rules);
+  // Searches run in a worker of their own (started with the first search), so one can be stopped at once.
+  const research = deskResearch(startResearchWorker(engine));
+  installDesk(createDeskStore({ rules, engine, storage: browserStorage(), research }), rules);
   performance.mark('lodrin-desk-ready');
   root.render(
     <StrictMode>

@@ -11,6 +11,8 @@ interface RawModule {
   UTF8ToString(ptr: number): string;
   stringToUTF8(text: string, ptr: number, maxBytes: number): void;
   lengthBytesUTF8(text: string): number;
+  /** Called by a running search after each backtest (done, planned so far). */
+  onSearchProgress?: (done: number, total: number) => void;
 }
 
 export interface EngineModuleOptions {
@@ -45,6 +47,11 @@ export class EngineModule {
     } finally {
       this.raw._free(ptr);
     }
+  }
+
+  /** Receives the progress of searches that run in this instance (null: nobody listens). */
+  onSearchProgress(listener: ((done: number, total: number) => void) | null): void {
+    this.raw.onSearchProgress = listener ?? undefined;
   }
 
   /** Decodes a V5M1 file (already decompressed) into the registry's base series. */

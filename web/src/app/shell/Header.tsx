@@ -1,4 +1,4 @@
-import { Play, Redo2, RefreshCw, Undo2 } from 'lucide-react';
+import { Play, Redo2, RefreshCw, Square, Undo2 } from 'lucide-react';
 import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
@@ -19,6 +19,8 @@ export function Header() {
   const barCount = useDesk((s) => s.bars.length);
   const timeframe = useDesk((s) => s.cfg.timeframe);
   const busy = running || updating;
+  // While a search runs, the run button stops it.
+  const searching = useDesk((s) => s.job !== null);
   const act = deskStore().getState;
 
   return (
@@ -51,10 +53,17 @@ export function Header() {
           >
             <Redo2 className="size-4" aria-hidden />
           </Button>
-          <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
-            <Play className="size-4 shrink-0" aria-hidden />
-            {running ? 'Rechnet …' : 'Backtest starten'}
-          </Button>
+          {searching ? (
+            <Button variant="outline" className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" onClick={() => act().cancelJob()}>
+              <Square className="size-4 shrink-0" aria-hidden />
+              Abbrechen
+            </Button>
+          ) : (
+            <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
+              <Play className="size-4 shrink-0" aria-hidden />
+              {running ? 'Rechnet …' : 'Backtest starten'}
+            </Button>
+          )}
           <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
             {updating ? 'Update …' : 'Update'}

@@ -30,6 +30,7 @@ export function ResultColumn() {
       {running && (
         <div className="rounded-md border border-border bg-surface p-3 text-sm text-muted" role="status" data-testid="status">
           {runningText(status, timeframe)}
+          <JobProgress />
         </div>
       )}
       {!running && tuneSummary && (
@@ -108,6 +109,23 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
         </div>
       )}
     </section>
+  );
+}
+
+/** A research job's progress under the status: a thin bar and "n / N Backtests". */
+function JobProgress() {
+  const done = useDesk((s) => s.job?.done ?? 0);
+  const total = useDesk((s) => s.job?.total ?? 0);
+  if (total <= 0) return null;
+  return (
+    <div className="mt-2 grid gap-1" data-testid="job-progress">
+      <div className="h-1 overflow-hidden rounded-full bg-border" role="progressbar" aria-valuemin={0} aria-valuemax={total} aria-valuenow={done}>
+        <div className="h-full bg-accent transition-[width]" style={{ width: `${Math.min(100, (done / total) * 100)}%` }} />
+      </div>
+      <span className="text-xs tabular-nums">
+        {grouped.format(done)} / {grouped.format(total)} Backtests
+      </span>
+    </div>
   );
 }
 

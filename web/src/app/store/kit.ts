@@ -17,7 +17,14 @@ export interface RunResearch {
     win: WindowedBars,
   ): Promise<{ cfg: StrategyConfig; result: BacktestResult; summary: string } | null>;
   computeTuneHints?(cfg: StrategyConfig, win: WindowedBars): Promise<Partial<Record<keyof StrategyConfig, TuneHint>>>;
+  /** Auto-Tune and the walk-forward check; `progress` hears backtests done and planned so far. */
+  autoTune?(cfg: StrategyConfig, win: WindowedBars, progress: SearchProgress): Promise<SearchOutcome>;
+  walkForwardCheck?(cfg: StrategyConfig, win: WindowedBars, progress: SearchProgress): Promise<SearchOutcome>;
+  /** Stops the search in flight at once; its promise rejects and nothing is published. */
+  cancel?(): void;
 }
+
+export type SearchProgress = (done: number, total: number) => void;
 
 export interface RunFrameOptions {
   /** Status text shown while the action runs. */

@@ -60,6 +60,10 @@ export interface DeskActions {
   clearFields(): void;
   init(): void;
   run(switchTab?: boolean): void;
+  /** Auto-Tune ("Strategie verbessern") as a research job. */
+  improve(): void;
+  /** The walk-forward check ("Aktuelle Strategie prüfen") as a research job. */
+  runWalkForward(): void;
   /** The live market update: quiet only with `{ quiet: true }`, otherwise loud. */
   updateMarket(options?: { quiet?: boolean }): void;
   runMonteCarlo(): void;

@@ -13,6 +13,7 @@ import { persistenceSlice, type PersistenceSlice } from './persistence';
 import { researchSlice, type ResearchSlice } from './research';
 import { runSlice, type RunSlice } from './run';
 import { selectionSlice, type SelectionSlice } from './selection';
+import { tuningSlice, type TuningSlice } from './tuning';
 import { uiSlice, type UiSlice } from './ui';
 
 export type { ResearchJob } from './research';
@@ -24,7 +25,8 @@ export type DeskStore = ConfigSlice &
   SelectionSlice &
   UiSlice &
   ResearchSlice &
-  AnalysisSlice;
+  AnalysisSlice &
+  TuningSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -36,6 +38,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...uiSlice(kit)(...a),
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
+  ...tuningSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */

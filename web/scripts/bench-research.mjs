@@ -1,0 +1,66 @@
+// Speed report of the searches in WebAssembly under Node (`npm run bench:research` in web/, after
+// `make`): Auto-Tune on the start record (15m, last 24,000 bars) and on the base record (4h, all
+// bars), the tuning hints, and the backtests each ran. The desk runs the same module in its
+// research worker on one thread.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gunzipSync } from 'node:zlib';
+
+const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const root = path.resolve(web, '..');
+const REPS = Number(process.env.REPS ?? 3);
+
+const gen = path.join(web, 'src', 'engine', 'generated');
+const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
+const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
+const answer = (ptr) => {
+  const reply = JSON.parse(m.UTF8ToString(ptr));
+  if ('error' in reply) throw new Error(reply.error);
+  return reply.ok;
+};
+const call = (op, args = {}) => {
+  const text = JSON.stringify({ op, ...args });
+  const size = m.lengthBytesUTF8(text) + 1;
+  const p = m._malloc(size);
+  m.stringToUTF8(text, p, size);
+  try {
+    return answer(m._lodrin_call(p));
+  } finally {
+    m._free(p);
+  }
+};
+
+const bytes = gunzipSync(fs.readFileSync(path.join(root, 'datasets', 'btcusdt-5m.bin.gz')));
+const p = m._malloc(bytes.length);
+m.HEAPU8.set(bytes, p);
+answer(m._lodrin_decode_v5m1(1, p, bytes.length));
+m._free(p);
+
+const lastColumns = (timeframe, count) => {
+  const info = call('barsForTimeframe', { timeframe });
+  const cols = call('barColumns', { handle: info.handle });
+  const from = Math.max(0, cols.t.length - count);
+  return Object.fromEntries(Object.entries(cols).map(([k, v]) => [k, v.slice(from)]));
+};
+
+const cases = [
+  { name: 'Auto-Tune clearedConfig 15m (24.000 Kerzen)', search: 'autotune', cfg: { ...call('clearedConfig'), timeframe: '15m' }, bars: lastColumns('15m', 24000) },
+  { name: 'Auto-Tune baseConfig 4h', search: 'autotune', cfg: call('baseConfig'), bars: lastColumns('4h', Infinity) },
+  { name: 'Tuning-Hinweise baseConfig 4h', search: 'hints', cfg: call('baseConfig'), bars: lastColumns('4h', Infinity) },
+];
+
+for (const c of cases) {
+  let total = 0;
+  m.onSearchProgress = (done, all) => (total = Math.max(total, all));
+  const times = [];
+  let tested = null;
+  for (let i = 0; i < REPS; i++) {
+    const t0 = performance.now();
+    const out = call('research', { search: c.search, cfg: c.cfg, bars: c.bars });
+    times.push(performance.now() - t0);
+    tested = out?.tested ?? null;
+  }
+  const best = Math.min(...times);
+  console.log(`${c.name}: ${best.toFixed(0)} ms (bestes von ${REPS}), ${tested ?? total} Backtests, ${c.bars.t.length} Kerzen`);
+}

@@ -1,0 +1,187 @@
+import type { EngineClient } from './client';
+import { errorMessage } from './host';
+import type { EngineModule } from './wasm';
+import type { BacktestResult, BarsInfo, StrategyConfig, TuneHintMap } from './types';
+
+/** The searches of the research layer the desk runs (the core's "research" operation). */
+export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck';
+
+/** A walk-forward fold as the core reports it. */
+export interface WalkForwardFold {
+  i: number;
+  trainFrom: number;
+  trainTo: number;
+  testFrom: number;
+  testTo: number;
+  isN: number;
+  isWr: number;
+  isPf: number;
+  isPnl: number;
+  oosN: number;
+  oosWr: number;
+  oosPf: number;
+  oosPnl: number;
+  pass: boolean;
+}
+
+/** A type alias (not an interface), so it is assignable to the store's loose record. */
+export type WalkForwardReport = {
+  folds: WalkForwardFold[];
+  tested: number;
+  oosN: number;
+  oosWins: number;
+  oosLosses: number;
+  oosWr: number;
+  oosPf: number;
+  oosFinal: number;
+  efficiency: number;
+  foldsPass: number;
+  verdict: 'robust' | 'maessig' | 'schwach';
+  blurb: string;
+  result: BacktestResult;
+};
+
+export interface SearchOutcome {
+  cfg: StrategyConfig;
+  result: BacktestResult;
+  tested: number;
+  summary: string;
+  wf?: WalkForwardReport;
+}
+
+export interface SearchAnswers {
+  hints: TuneHintMap;
+  zerotrade: SearchOutcome | null;
+  autotune: SearchOutcome;
+  wfcheck: SearchOutcome;
+}
+
+export type SearchProgress = (done: number, total: number) => void;
+
+/** Thrown when a search was stopped (by the user or by a newer one); it publishes nothing. */
+export class SearchCancelled extends Error {
+  constructor() {
+    super('Suche abgebrochen.');
+  }
+}
+
+/** Bars handed to a search: the columns of the bars a run holds in the engine worker. */
+export interface BarColumns {
+  t: number[];
+  o: number[];
+  h: number[];
+  l: number[];
+  c: number[];
+  v: number[];
+  f: number[];
+}
+
+/**
+ * The desk's searches. One runs at a time: starting one, or `cancel`, stops the one in flight at
+ * once and its promise rejects with SearchCancelled.
+ */
+export interface ResearchClient {
+  search<K extends SearchKind>(
+    kind: K,
+    cfg: StrategyConfig,
+    bars: BarsInfo,
+    onProgress?: SearchProgress,
+  ): Promise<SearchAnswers[K]>;
+  cancel(): void;
+}
+
+export interface ResearchRequest {
+  id: number;
+  search: SearchKind;
+  cfg: StrategyConfig;
+  bars: BarColumns;
+}
+
+export type ResearchReply =
+  | { id: number; ok: unknown }
+  | { id: number; error: string }
+  | { id: number; progress: { done: number; total: number } };
+
+/**
+ * Searches in a worker of their own (a second instance of the core), so that stopping one is
+ * ending that worker: no search can hold the engine worker, and a stopped one never answers. The
+ * bars come from the engine worker as columns.
+ */
+export function workerResearchClient(engine: EngineClient, makeWorker: () => Worker): ResearchClient {
+  let worker: Worker | null = null;
+  let nextId = 1;
+  let pending: { id: number; reject: (e: Error) => void } | null = null;
+
+  const stop = () => {
+    if (!pending) return;
+    worker?.terminate();
+    worker = null;
+    const { reject } = pending;
+    pending = null;
+    reject(new SearchCancelled());
+  };
+
+  return {
+    async search(kind, cfg, bars, onProgress) {
+      stop();
+      const id = nextId++;
+      // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
+      const claimed = new Promise<never>((_, reject) => (pending = { id, reject }));
+      const columns = await Promise.race([engine.raw<BarColumns>('barColumns', { handle: bars.handle }), claimed]);
+      if (pending?.id !== id) throw new SearchCancelled();
+      const w = (worker ??= makeWorker());
+      const answer = new Promise<unknown>((resolve, reject) => {
+        w.onmessage = (event: MessageEvent<ResearchReply>) => {
+          const reply = event.data;
+          if (reply.id !== id || pending?.id !== id) return;
+          if ('progress' in reply) {
+            onProgress?.(reply.progress.done, reply.progress.total);
+            return;
+          }
+          pending = null;
+          if ('error' in reply) reject(new Error(reply.error));
+          else resolve(reply.ok);
+        };
+        w.onerror = () => {
+          if (pending?.id !== id) return;
+          pending = null;
+          worker = null;
+          reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
+        };
+      });
+      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest);
+      return (await Promise.race([answer, claimed])) as never;
+    },
+    cancel: stop,
+  };
+}
+
+/** Searches on this thread (tests, timing scripts); `cancel` only drops the answer of the one in flight. */
+export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
+  let current = 0;
+  return {
+    async search(kind, cfg, bars, onProgress) {
+      const id = ++current;
+      const columns = await engine.raw<BarColumns>('barColumns', { handle: bars.handle });
+      if (id !== current) throw new SearchCancelled();
+      core.onSearchProgress(onProgress ?? null);
+      try {
+        const answer = core.call('research', { search: kind, cfg, bars: columns });
+        if (id !== current) throw new SearchCancelled();
+        return answer as never;
+      } catch (e) {
+        if (e instanceof SearchCancelled) throw e;
+        throw new Error(errorMessage(e));
+      } finally {
+        core.onSearchProgress(null);
+      }
+    },
+    cancel() {
+      current++;
+    },
+  };
+}
+
+export function startResearchWorker(engine: EngineClient): ResearchClient {
+  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }));
+}
