@@ -20,7 +20,7 @@ if [ -z "$cfg" ]; then
 fi
 bars=${2:-datasets/btcusdt-5m.bin.gz}
 
-valgrind --tool=callgrind --callgrind-out-file="$work/cg" --toggle-collect='lodrin::runBacktest*' \
+valgrind --tool=callgrind --callgrind-out-file="$work/cg" --toggle-collect='lodrin::runBacktest(*SeriesMemo*' \
   "$cli" backtest --bars "$bars" --config "$cfg" > "$work/result.json" 2> "$work/valgrind.log"
 total=$(grep -E '^(summary|totals):' "$work/cg" | tail -1 | awk '{print $2}')
 echo "runBacktest: $total instructions"
