@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 # mingw-w64 for the Windows launcher and Wine to run it in the tests, clang with its sanitizer and
 # libFuzzer runtimes for the sanitizer tests and the fuzz targets, Chromium for the browser tests,
 # curl for the launcher's end-to-end tests.
+# valgrind for the instruction profile of the engine (scripts/profile-engine.sh).
 packages=(
   cmake g++ make pkg-config ccache
   clang libclang-rt-dev
@@ -17,6 +18,7 @@ packages=(
   g++-mingw-w64-x86-64 zip wine64
   chromium
   curl
+  valgrind
 )
 
 missing=()

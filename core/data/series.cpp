@@ -104,8 +104,19 @@ std::int64_t spacing(std::int64_t a, std::int64_t b) {
 
 }  // namespace
 
+namespace {
+bool resampleKeeps(std::span<const Bar> bars, std::int64_t seconds) {
+  return bars.size() < 2 || seconds <= 0 || seconds <= spacing(bars[0].t, bars[1].t);
+}
+}  // namespace
+
+Series resampleBars(Series&& bars, std::int64_t seconds) {
+  if (resampleKeeps(bars, seconds)) return std::move(bars);
+  return resampleBars(std::span<const Bar>(bars), seconds);
+}
+
 Series resampleBars(std::span<const Bar> bars, std::int64_t seconds) {
-  if (bars.size() < 2 || seconds <= 0 || seconds <= spacing(bars[0].t, bars[1].t)) return Series(bars.begin(), bars.end());
+  if (resampleKeeps(bars, seconds)) return Series(bars.begin(), bars.end());
   Series out;
   out.reserve(bars.size() / static_cast<std::size_t>(seconds / std::max<std::int64_t>(spacing(bars[0].t, bars[1].t), 1)) + 2);
   bool open = false;

@@ -127,5 +127,37 @@ TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
   }
 }
 
+// A search's lighter runs skip curves, trade ids or the whole trade list; every figure stays the
+// double of the full run.
+TEST(EngineDataset, LighterRunsKeepEveryFigure) {
+  StrategyConfig managed = baseConfig();
+  managed.usePartial = true;
+  managed.useBe = true;
+  managed.trailAtr = 1.5;
+  managed.timeStopBars = 30;
+  StrategyConfig scalping;
+  for (const Preset& p : presets())
+    if (p.id == "scalping") scalping = p.cfg;
+  scalping.timeframe = "4h";
+  const std::vector<std::pair<const char*, StrategyConfig>> configs = {
+      {"base", baseConfig()}, {"cleared", clearedConfig()}, {"managed", managed}, {"scalping", scalping}};
+  for (const auto& [name, cfg] : configs) {
+    const BacktestResult full = runBacktest(bars4h(), cfg);
+    ASSERT_FALSE(full.trades.empty()) << name;
+
+    BacktestResult figures = runBacktest(bars4h(), cfg, kFiguresOnly);
+    EXPECT_TRUE(figures.equity.empty() && figures.buyhold.empty() && figures.trades.empty()) << name;
+    figures.equity = full.equity;
+    figures.buyhold = full.buyhold;
+    figures.trades = full.trades;
+    EXPECT_EQ(figures, full) << name;
+
+    BacktestResult numbers = runBacktest(bars4h(), cfg, {.curves = true, .trades = TradeDetail::Numbers});
+    BacktestResult withoutIds = full;
+    for (Trade& t : withoutIds.trades) t.id.clear();
+    EXPECT_EQ(numbers, withoutIds) << name;
+  }
+}
+
 }  // namespace
 }  // namespace lodrin
