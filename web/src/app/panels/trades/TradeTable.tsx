@@ -57,7 +57,6 @@ export function TradeTable({ trades }: { trades: readonly Trade[] }) {
       active={sort.key === key}
       dir={sort.dir}
       onClick={() => setSort((s) => stepSort(s, key))}
-      aria-sort={sort.key === key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}
     />
   );
 
