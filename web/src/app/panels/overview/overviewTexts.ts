@@ -1,4 +1,5 @@
 // Texts and tones of the result overview: key figures, position size, walk-forward and Monte Carlo.
+import type { WalkForwardFold } from '../../../engine/research';
 import type { BacktestResult, MonteCarloResult, StrategyConfig } from '../../../engine/types';
 import { formatDate, formatPct, formatUsdc } from '../../controls/format';
 
@@ -97,23 +98,7 @@ export function runningText(status: string | null, timeframe: string): string {
     : 'Backtest läuft …';
 }
 
-/** One walk-forward window as the report lists it. */
-export interface WalkForwardFold {
-  i: number;
-  trainFrom: number;
-  trainTo: number;
-  testFrom: number;
-  testTo: number;
-  isN: number;
-  isWr: number;
-  isPf: number;
-  isPnl: number;
-  oosN: number;
-  oosWr: number;
-  oosPf: number;
-  oosPnl: number;
-  pass: boolean;
-}
+export type { WalkForwardFold };
 
 export interface WalkForwardView {
   folds: WalkForwardFold[];

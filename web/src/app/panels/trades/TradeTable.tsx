@@ -66,7 +66,6 @@ export function TradeTable({ trades, exhausted = null }: { trades: readonly Trad
       active={sort.key === key}
       dir={sort.dir}
       onClick={() => setSort((s) => stepSort(s, key))}
-      aria-sort={sort.key === key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}
     />
   );
 
