@@ -24,11 +24,23 @@ Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
+Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
+Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
 Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
 Operations chartOps();  // the price chart's columns and trade levels (chart_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, lookaheadOps, chartOps};
+inline constexpr Operations (*kDomains[])() = {
+    configOps,
+    seriesOps,
+    engineOps,
+    analysisOps,
+    researchOps,
+    parserOps,
+    catalogOps,
+    lookaheadOps,
+    chartOps,
+};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();

@@ -1,6 +1,7 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
 import { ANALYSIS_OPS } from './analysis';
 import type { PriceChartBlock, PriceChartData } from './priceChart';
+import { timeCatalog } from './timeCatalog';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
 
@@ -73,6 +74,8 @@ export class EngineHost {
         }
         return times;
       }
+      case 'timeCatalog':
+        return timeCatalog(this.core, String(args.typed ?? ''));
       default:
         throw new Error(`Unbekannte Engine-Operation: ${op}`);
     }

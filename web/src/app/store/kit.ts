@@ -7,7 +7,7 @@ import type { ConfigRules } from '../../engine/rules';
 import type { LookaheadReport } from '../../engine/research';
 import type { BacktestResult, BarsInfo, StrategyConfig, WindowedBars } from '../../engine/types';
 import { takeSnapshot } from './history';
-import type { KeyValueStorage } from './persistence';
+import { noticingWriter, SAVE_FAILED, type KeyValueStorage } from './persistence';
 import type { DeskStore } from './slices';
 import type { DeskState, TuneHint, WalkForwardReport } from './types';
 
@@ -72,6 +72,8 @@ export interface DeskKit {
   rules: ConfigRules;
   engine: EngineClient;
   storage: KeyValueStorage | null;
+  /** Writes to storage; the first refusal in a row tells the user (`error`), later ones stay quiet. */
+  save: (key: string, value: string) => boolean;
   research: RunResearch;
   now: () => number;
   sleep: (ms: number) => Promise<void>;
@@ -190,6 +192,7 @@ export function deskKit(
     rules,
     engine,
     storage: deps.storage,
+    save: noticingWriter(deps.storage, () => set({ error: SAVE_FAILED })),
     research: deps.research ?? {},
     now,
     sleep,

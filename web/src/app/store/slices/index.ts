@@ -7,6 +7,8 @@
 import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
 import { analysisSlice, type AnalysisSlice } from './analysis';
+import { chatSlice, type ChatSlice } from './chat';
+import { catalogSlice, type CatalogSlice } from './catalog';
 import { configSlice, type ConfigSlice } from './config';
 import { lookaheadSlice, type LookaheadSlice } from './lookahead';
 import { marketSlice, type MarketSlice } from './market';
@@ -32,6 +34,8 @@ export type DeskStore = ConfigSlice &
   ResearchSlice &
   AnalysisSlice &
   TuningSlice &
+  ChatSlice &
+  CatalogSlice &
   PriceChartSlice &
   LookaheadSlice &
   PinSlice;
@@ -47,6 +51,8 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
   ...tuningSlice(kit)(...a),
+  ...chatSlice(kit)(...a),
+  ...catalogSlice(kit)(...a),
   ...priceChartSlice(kit)(...a),
   ...lookaheadSlice(kit)(...a),
   ...pinSlice(kit)(...a),
