@@ -1,6 +1,7 @@
 // The price chart's data: the held bars and the price-scale overlays of a configuration as one
 // block of doubles in the module's memory (the engine worker copies it into a typed array and hands
-// that to the page without JSON), plus each trade's stop and take-profit.
+// that to the page without JSON), plus each trade's stop and take-profit; and the plain bars the
+// same way for the lookahead worker.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -87,8 +88,24 @@ json priceChart(const json& req) {
           {"targets", targets}};
 }
 
+// The bars of a handle as one block t,o,h,l,c,v,f (the lookahead worker reads it without JSON).
+json barBlock(const json& req) {
+  const SharedSeries held = handleBars(req.at("handle"));
+  const std::size_t n = held->size();
+  block.assign(7 * n, 0.0);
+  double* out = block.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Bar& b = (*held)[i];
+    out[i] = static_cast<double>(b.t), out[n + i] = b.o, out[2 * n + i] = b.h, out[3 * n + i] = b.l;
+    out[4 * n + i] = b.c, out[5 * n + i] = b.v, out[6 * n + i] = b.f;
+  }
+  return {{"length", n},
+          {"ptr", reinterpret_cast<std::uintptr_t>(block.data())},
+          {"keys", json::array({"t", "o", "h", "l", "c", "v", "f"})}};
+}
+
 }  // namespace
 
-Operations chartOps() { return {{"priceChart", priceChart}}; }
+Operations chartOps() { return {{"priceChart", priceChart}, {"barBlock", barBlock}}; }
 
 }  // namespace lodrin::bridge

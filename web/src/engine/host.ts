@@ -1,6 +1,7 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
 import { ANALYSIS_OPS } from './analysis';
 import type { PriceChartBlock, PriceChartData } from './priceChart';
+import type { BarBlock } from './research';
 import { timeCatalog } from './timeCatalog';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
@@ -58,6 +59,10 @@ export class EngineHost {
         return this.core.call('barColumns', args);
       case 'monteCarlo':
         return this.core.call('monteCarlo', args);
+      case 'barBlock': {
+        const { ptr, length, keys } = this.core.call<{ ptr: number; length: number; keys: string[] }>('barBlock', args);
+        return { length, columns: this.core.doubles(ptr, keys.length * length) } satisfies BarBlock;
+      }
       case 'priceChart': {
         const { ptr, ...rest } = this.core.call<PriceChartBlock>('priceChart', args);
         return { ...rest, columns: this.core.doubles(ptr, rest.keys.length * rest.length) } satisfies PriceChartData;

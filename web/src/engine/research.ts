@@ -73,7 +73,7 @@ export interface LookaheadReport {
 }
 
 /** The core operation of a search: the lookahead check is one of its own, the rest are "research". */
-export const searchOp = (kind: SearchKind): string => (kind === 'lookahead' ? 'lookahead' : 'research');
+const searchOp = (kind: SearchKind): string => (kind === 'lookahead' ? 'lookahead' : 'research');
 
 export type SearchProgress = (done: number, total: number) => void;
 
@@ -109,11 +109,26 @@ export interface ResearchClient {
   cancel(): void;
 }
 
+/** Bars as one typed block t,o,h,l,c,v,f of `length` values each (handed over, never JSON). */
+export interface BarBlock {
+  length: number;
+  columns: Float64Array;
+}
+
 export interface ResearchRequest {
   id: number;
   search: SearchKind;
   cfg: StrategyConfig;
-  bars: BarColumns;
+  bars: BarColumns | BarBlock;
+}
+
+/** How a search gets its bars from the engine worker: the lookahead check as a typed block. */
+const barsOp = (kind: SearchKind) => (kind === 'lookahead' ? 'barBlock' : 'barColumns');
+
+/** Runs a search's core operation on a core instance, with a typed block copied into its memory. */
+export function runSearch(core: EngineModule, search: SearchKind, cfg: StrategyConfig, bars: BarColumns | BarBlock): unknown {
+  if ('columns' in bars) return core.callWithDoubles(searchOp(search), { search, cfg }, 'bars', bars.columns, bars.length);
+  return core.call(searchOp(search), { search, cfg, bars });
 }
 
 export type ResearchReply =
@@ -146,7 +161,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
       const claimed = new Promise<never>((_, reject) => (pending = { id, reject }));
-      const columns = await Promise.race([engine.raw<BarColumns>('barColumns', { handle: bars.handle }), claimed]);
+      const columns = await Promise.race([engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle }), claimed]);
       if (pending?.id !== id) throw new SearchCancelled();
       const w = (worker ??= makeWorker());
       const answer = new Promise<unknown>((resolve, reject) => {
@@ -168,7 +183,8 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
           reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
         };
       });
-      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest);
+      const transfer = 'columns' in columns ? [columns.columns.buffer as ArrayBuffer] : [];
+      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest, transfer);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -181,11 +197,11 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
   return {
     async search(kind, cfg, bars, onProgress) {
       const id = ++current;
-      const columns = await engine.raw<BarColumns>('barColumns', { handle: bars.handle });
+      const columns = await engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = core.call(searchOp(kind), { search: kind, cfg, bars: columns });
+        const answer = runSearch(core, kind, cfg, columns);
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

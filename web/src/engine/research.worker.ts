@@ -1,6 +1,6 @@
 /// <reference lib="webworker" />
 import { errorMessage } from './host';
-import { searchOp, type ResearchReply, type ResearchRequest } from './research';
+import { runSearch, type ResearchReply, type ResearchRequest } from './research';
 import { EngineModule } from './wasm';
 
 // The research worker: a core instance that runs one search at a time on bars it is handed. The
@@ -21,7 +21,7 @@ scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
       last = now;
       scope.postMessage({ id, progress: { done, total } } satisfies ResearchReply);
     });
-    reply = { id, ok: engine.call(searchOp(search), { search, cfg, bars }) };
+    reply = { id, ok: runSearch(engine, search, cfg, bars) };
   } catch (e) {
     reply = { id, error: errorMessage(e) || 'Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.' };
   }

@@ -54,6 +54,17 @@ export class EngineModule {
     this.raw.onSearchProgress = listener ?? undefined;
   }
 
+  /** `call` with `values` copied into the module's memory and passed as args[key] = {ptr, length}. */
+  callWithDoubles<T>(op: string, args: object, key: string, values: Float64Array, length: number): T {
+    const ptr = this.raw._malloc(Math.max(8, values.byteLength));
+    try {
+      new Float64Array(this.raw.HEAPU8.buffer, ptr, values.length).set(values);
+      return this.call<T>(op, { ...args, [key]: { ptr, length } });
+    } finally {
+      this.raw._free(ptr);
+    }
+  }
+
   /** A copy of `count` doubles the module wrote at `ptr` (read at once: the next call may reuse them). */
   doubles(ptr: number, count: number): Float64Array {
     return new Float64Array(this.raw.HEAPU8.buffer, ptr, count).slice();
