@@ -40,7 +40,11 @@ describe('result extras', () => {
       const stop = chart.stops[k];
       if (stop !== null) expect(t.side === 'long' ? stop < t.entry : stop > t.entry).toBe(true);
     });
-    expect(s().lookahead).toEqual({ state: 'done', report: expect.objectContaining({ cuts: 12, clean: true }) });
+    const positions = new Set(s().result!.trades.map((t) => t.entryTime)).size;
+    expect(s().lookahead).toEqual({
+      state: 'done',
+      report: expect.objectContaining({ cuts: Math.min(12, positions), clean: true, firstDifference: null }),
+    });
 
     // A newer run starts over: no focused trade, new chart data, a new verdict.
     s().focusTrade(s().result!.trades[0].id);
