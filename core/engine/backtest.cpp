@@ -22,10 +22,11 @@ class Run {
         series_(series),
         options_(options),
         warmup_(warmupIndex(cfg)),
-        firstSetup_(firstSetupBar()),
+        start_(firstTradableBar()),
+        firstSetup_(std::max(firstSetupBar(), start_)),
         in_{bars, cfg_, series_},
         account_(bars, runTerms(cfg), options.trades),
-        curve_(bars, options.curves) {}
+        curve_(bars.subspan(start_), options.curves) {}
 
   BacktestResult go() {
     const std::size_t n = bars_.size();
@@ -44,15 +45,16 @@ class Run {
         account_.floorCashAtZero();
         equity = account_.cash();
       }
-      curve_.record(t, equity);
+      if (t >= start_) curve_.record(t - start_, equity);  // the lead is not measured
     }
     // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
 
-    BacktestResult result = summarizeFigures(cfg_, bars_, curve_, account_.tally());
+    const std::span<const Bar> measured = bars_.subspan(start_);
+    BacktestResult result = summarizeFigures(cfg_, measured, curve_, account_.tally());
     if (options_.curves) {
       result.equity = curve_.takePoints();
-      result.buyhold = buyAndHoldCurve(cfg_, bars_, static_cast<int>(firstSetup_));
+      result.buyhold = buyAndHoldCurve(cfg_, measured, static_cast<int>(firstSetup_ - start_));
     }
     result.trades = account_.takeTrades();
     result.exhaustedAt = exhaustedAt_;
@@ -64,6 +66,13 @@ class Run {
   double unit(std::size_t t, double price) const {
     const double a = series_.atr[t];
     return cfg_.useAtr && std::isfinite(a) ? a : price * 0.01;
+  }
+
+  // First bar at or after the first tradable time (the bar count when none is). A linear search:
+  // it stops at once for the default, and bars out of order cannot mislead it.
+  std::size_t firstTradableBar() const {
+    const auto it = std::find_if(bars_.begin(), bars_.end(), [&](const Bar& b) { return b.t >= options_.tradeFrom; });
+    return static_cast<std::size_t>(it - bars_.begin());
   }
 
   // First bar index at or after the warm-up index (the bar count when it is not a number).
@@ -181,7 +190,8 @@ class Run {
   const PreparedSeries& series_;
   const RunOptions options_;
   const double warmup_;
-  const std::size_t firstSetup_;  // the first bar at or after the warm-up index
+  const std::size_t start_;       // the first tradable bar: the figures start here
+  const std::size_t firstSetup_;  // the first bar at or after both the warm-up index and start_
   const SignalInputs in_;
   SetupStream setups_{in_};
   Account account_;
