@@ -131,6 +131,25 @@ describe('a new user, offline', () => {
     });
   }
 
+  it('trades a one-week window on 4h, and only inside it', async () => {
+    const page = await openDesk(1440, 900);
+    const swing = panel(page).locator('[data-slot=chip]').filter({ has: page.getByRole('button', { name: 'SWING', exact: true }) });
+    await swing.getByRole('button', { name: 'SWING', exact: true }).click();
+    await waitForRun(page);
+    await panel(page).getByLabel('Timeframe', { exact: true }).selectOption('4h');
+    await windowSelect(page).selectOption('1w');
+    await page.getByRole('button', { name: 'Backtest starten' }).click();
+    await waitForRun(page);
+    // The built-in 4h data ends on 17.05.2026 04:00: the week starts on 10.05.2026 04:00, after the lead.
+    await expect.poll(() => page.getByTestId('window-span').innerText()).toMatch(/^10\.05\.2026/);
+    await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Trades', exact: true }).click();
+    await expect.poll(() => page.getByTestId('trade-count').innerText()).toMatch(/^2 Trades/);
+    const exits = await page.locator('[data-testid=trade-log] tbody tr td:nth-child(2)').allInnerTexts();
+    expect(exits.map((e) => e.slice(0, 10)).sort()).toEqual(['14.05.2026', '17.05.2026']);
+    await page.screenshot({ path: path.join(artifacts, 'trust-week-window-1440.png') });
+    await page.context().close();
+  });
+
   it('marks a shown result as computed for other settings once they change', async () => {
     const page = await openDesk(1440, 900);
     await panel(page).getByLabel('Timeframe', { exact: true }).selectOption('4h');
