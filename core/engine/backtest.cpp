@@ -29,23 +29,17 @@ class Run {
         curve_(bars.subspan(start_), options.curves) {}
 
   BacktestResult go() {
-    const std::size_t n = bars_.size();
-    for (std::size_t t = 0; t < n; ++t) {
-      const Bar& bar = bars_[t];
-      account_.chargeFunding(bar);                                       // 1. funding
-      if (account_.position()) managePosition(t);                        // 2. management and exits
-      if (pending_ && !account_.position()) fillPending(t);              // 3. fill
-      if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
-      if (t >= firstSetup_ && !account_.position() && !pending_ && cooldown_ <= 0 && !exhaustedAt_)
-        evaluate(t);                                                     // 5. setup on the close
-      if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
-      double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
-      if (account_.liquidationDue(bar.c, equity)) {                      // 8. liquidation on the close
-        account_.close(t, bar.c, "liquidation");
-        account_.floorCashAtZero();
-        equity = account_.cash();
+    const std::size_t n = bars_.size(), s = start_;
+    if (s == 0) {
+      barLoop<false>(0, n);
+    } else {
+      // The lead: nothing is open or pending before firstSetup_ ≥ s, so of a bar's steps only the
+      // HA arming and the mark (the account's peak) do anything, and nothing is measured.
+      for (std::size_t t = 0; t < s; ++t) {
+        if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);
+        account_.markToMarket(bars_[t].c);
       }
-      if (t >= start_) curve_.record(t - start_, equity);  // the lead is not measured
+      barLoop<true>(s, n);
     }
     // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
@@ -62,6 +56,29 @@ class Run {
   }
 
  private:
+  // The bars [from, n), measured from `from` on. A run without a lead (the default) gets its own
+  // instance: the offset costs a plain run's loop a few instructions per bar.
+  template <bool kOffset>
+  void barLoop(const std::size_t from, const std::size_t n) {
+    for (std::size_t t = from; t < n; ++t) {
+      const Bar& bar = bars_[t];
+      account_.chargeFunding(bar);                                       // 1. funding
+      if (account_.position()) managePosition(t);                        // 2. management and exits
+      if (pending_ && !account_.position()) fillPending(t);              // 3. fill
+      if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
+      if (t >= firstSetup_ && !account_.position() && !pending_ && cooldown_ <= 0 && !exhaustedAt_)
+        evaluate(t);                                                     // 5. setup on the close
+      if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
+      double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
+      if (account_.liquidationDue(bar.c, equity)) {                      // 8. liquidation on the close
+        account_.close(t, bar.c, "liquidation");
+        account_.floorCashAtZero();
+        equity = account_.cash();
+      }
+      curve_.record(kOffset ? t - from : t, equity);
+    }
+  }
+
   // ATR unit at bar t for reference price p: the ATR, or 1 % of the price with ATR stops off.
   double unit(std::size_t t, double price) const {
     const double a = series_.atr[t];
@@ -145,8 +162,9 @@ class Run {
     pending_.reset();
   }
 
-  // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority.
-  void managePosition(std::size_t t) {
+  // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority. Inlined into
+  // both bar loops, as it was into the one loop before.
+  [[gnu::always_inline]] void managePosition(std::size_t t) {
     const Bar& bar = bars_[t];
     Position& p = *account_.position();
     const bool isLong = p.side == Side::Long;
