@@ -143,9 +143,11 @@ describe('a new user, offline', () => {
     // The built-in 4h data ends on 17.05.2026 04:00: the week starts on 10.05.2026 04:00, after the lead.
     await expect.poll(() => page.getByTestId('window-span').innerText()).toMatch(/^10\.05\.2026/);
     await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Trades', exact: true }).click();
-    await expect.poll(() => page.getByTestId('trade-count').innerText()).toMatch(/^2 Trades/);
+    // SWING's rules on the desk's 5-USDC account (a preset keeps the account): one short, entered and
+    // liquidated inside the week.
+    await expect.poll(() => page.getByTestId('trade-count').innerText()).toMatch(/^1 Trades/);
     const exits = await page.locator('[data-testid=trade-log] tbody tr td:nth-child(2)').allInnerTexts();
-    expect(exits.map((e) => e.slice(0, 10)).sort()).toEqual(['14.05.2026', '17.05.2026']);
+    expect(exits.filter((e) => /^\d\d\.\d\d\.\d{4}/.test(e)).map((e) => e.slice(0, 10))).toEqual(['14.05.2026']);
     await page.screenshot({ path: path.join(artifacts, 'trust-week-window-1440.png') });
     await page.context().close();
   });
