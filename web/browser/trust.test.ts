@@ -142,6 +142,9 @@ describe('a new user, offline', () => {
     await waitForRun(page);
     // The built-in 4h data ends on 17.05.2026 04:00: the week starts on 10.05.2026 04:00, after the lead.
     await expect.poll(() => page.getByTestId('window-span').innerText()).toMatch(/^10\.05\.2026/);
+    // The counts name the week's bars, not the lead before it.
+    expect(await page.getByTestId('window-bars').innerText()).toMatch(/^43 Kerzen · 4H/);
+    expect(await page.getByTestId('market-line').innerText()).toContain('43 × 4H');
     await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Trades', exact: true }).click();
     // SWING's rules on the desk's 5-USDC account (a preset keeps the account): one short, entered and
     // liquidated inside the week.
