@@ -61,8 +61,13 @@ describe('the desk over a hostile local storage', () => {
 
   it('keeps the readable strategy when it saves, and says once that a refused save failed', async () => {
     await page.getByRole('button', { name: 'Speichern', exact: true }).click();
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('lodrin-saved-strategies') ?? '[]'));
-    expect((stored as { name: string }[]).map((e) => e.name)).toContain('Behalten');
+    const stored = (await page.evaluate(() =>
+      JSON.parse(localStorage.getItem('lodrin-saved-strategies') ?? '[]'),
+    )) as unknown[];
+    const names = stored.filter((e): e is { name: unknown } => typeof e === 'object' && e !== null).map((e) => e.name);
+    expect(names).toContain('Behalten');
+    // What this version cannot read is written back as it was stored, not dropped.
+    expect(stored).toEqual(expect.arrayContaining([5, null, { name: {}, cfg: 'x' }]));
     await page.evaluate(() => {
       Storage.prototype.setItem = () => {
         throw new DOMException('Der Speicher ist voll.', 'QuotaExceededError');
