@@ -1,5 +1,5 @@
-// The lookahead check on bars handed over as columns or as a block in module memory. The desk runs it in a worker of its own after
-// each run, so a newer run stops it by ending that worker.
+// The lookahead check on bars handed over as columns or as a block in module memory. The desk runs
+// it in a worker of its own after each run, so a newer run stops it by ending that worker.
 #include <algorithm>
 #include <cstdint>
 
@@ -33,7 +33,9 @@ Operations lookaheadOps() {
          const StrategyConfig cfg = completeConfig(req.at("cfg"));
          const Series bars = argBars(req.at("bars"));
          const int cuts = req.contains("cuts") ? req.at("cuts").get<int>() : kLookaheadCuts;
-         Evaluator ev;
+         SearchOptions options;
+         options.tradeFrom = tradeFromArg(req);
+         Evaluator ev(options);
          return lookaheadReportToJson(lookaheadCheck(cfg, bars, ev, std::clamp(cuts, 1, kMaxLookaheadCuts)));
        }},
   };

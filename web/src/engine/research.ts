@@ -105,6 +105,8 @@ export interface ResearchClient {
     cfg: StrategyConfig,
     bars: BarsInfo,
     onProgress?: SearchProgress,
+    /** First tradable time of every backtest of the search (see EngineClient.backtest). */
+    from?: number,
   ): Promise<SearchAnswers[K]>;
   cancel(): void;
 }
@@ -120,15 +122,22 @@ export interface ResearchRequest {
   search: SearchKind;
   cfg: StrategyConfig;
   bars: BarColumns | BarBlock;
+  from?: number;
 }
 
 /** How a search gets its bars from the engine worker: the lookahead check as a typed block. */
 const barsOp = (kind: SearchKind) => (kind === 'lookahead' ? 'barBlock' : 'barColumns');
 
 /** Runs a search's core operation on a core instance, with a typed block copied into its memory. */
-export function runSearch(core: EngineModule, search: SearchKind, cfg: StrategyConfig, bars: BarColumns | BarBlock): unknown {
-  if ('columns' in bars) return core.callWithDoubles(searchOp(search), { search, cfg }, 'bars', bars.columns, bars.length);
-  return core.call(searchOp(search), { search, cfg, bars });
+export function runSearch(
+  core: EngineModule,
+  search: SearchKind,
+  cfg: StrategyConfig,
+  bars: BarColumns | BarBlock,
+  from?: number,
+): unknown {
+  if ('columns' in bars) return core.callWithDoubles(searchOp(search), { search, cfg, from }, 'bars', bars.columns, bars.length);
+  return core.call(searchOp(search), { search, cfg, bars, from });
 }
 
 export type ResearchReply =
@@ -156,7 +165,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   };
 
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, from) {
       stop();
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
@@ -184,7 +193,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
         };
       });
       const transfer = 'columns' in columns ? [columns.columns.buffer as ArrayBuffer] : [];
-      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest, transfer);
+      w.postMessage({ id, search: kind, cfg, bars: columns, from } satisfies ResearchRequest, transfer);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -195,13 +204,13 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
 export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
   let current = 0;
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, from) {
       const id = ++current;
       const columns = await engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = runSearch(core, kind, cfg, columns);
+        const answer = runSearch(core, kind, cfg, columns, from);
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

@@ -24,7 +24,7 @@ export interface RunResearch {
   /** Stops the search in flight at once; its promise rejects and nothing is published. */
   cancel?(): void;
   /** The lookahead check of a run, on a worker of its own (a newer check stops the older one). */
-  lookahead?(cfg: StrategyConfig, bars: BarsInfo): Promise<LookaheadReport>;
+  lookahead?(cfg: StrategyConfig, bars: BarsInfo, from: number): Promise<LookaheadReport>;
 }
 
 export type SearchProgress = (done: number, total: number) => void;

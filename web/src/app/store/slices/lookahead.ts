@@ -24,7 +24,7 @@ export const lookaheadSlice: DeskSlice<LookaheadSlice> = (kit) => (set, _get, ap
     if (result.trades.length === 0) return set({ lookahead: { state: 'done', report: NO_TRADES_REPORT } });
     set({ lookahead: { state: 'running' } });
     performance.mark('lodrin-lookahead-started');
-    check(state.cfg, state.bars).then(
+    check(state.cfg, state.bars, state.sampleStart).then(
       (report) => {
         performance.mark('lodrin-lookahead-done');
         if (isShown()) set({ lookahead: { state: 'done', report } });
