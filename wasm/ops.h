@@ -26,9 +26,19 @@ Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
 Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
 Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
+Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, parserOps, catalogOps};
+inline constexpr Operations (*kDomains[])() = {
+    configOps,
+    seriesOps,
+    engineOps,
+    analysisOps,
+    researchOps,
+    parserOps,
+    catalogOps,
+    lookaheadOps,
+};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();
@@ -38,6 +48,10 @@ json barsInfo(const SharedSeries& s, const std::string& timeframe);
 
 // The bars of a handle from barsInfo; throws (German) when it is no longer held.
 SharedSeries handleBars(const json& handle);
+
+// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length;
+// throws (German) when a column is missing or of another length.
+Series columnBars(const json& cols);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);

@@ -25,9 +25,7 @@ static void lodrin_search_progress(double, double) {}
 #endif
 
 namespace lodrin::bridge {
-namespace {
 
-// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length.
 Series columnBars(const json& cols) {
   const json& t = cols.at("t");
   const std::size_t n = t.size();
@@ -49,6 +47,8 @@ Series columnBars(const json& cols) {
                  f ? num((*f)[i]) : 0.0};
   return out;
 }
+
+namespace {
 
 json research(const json& req) {
   const std::string search = req.at("search").get<std::string>();
