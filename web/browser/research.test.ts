@@ -113,6 +113,10 @@ describe('the searches in the browser', () => {
   });
 
   it('a stopped search restores the desk as it was and publishes nothing', async () => {
+    // Open locks widen Auto-Tune's grids to about a thousand backtests: the search is still running
+    // when the click arrives, however loaded the machine (this and the next test rely on it).
+    const locks = setup().getByRole('button', { name: /Schloss öffnen$/ });
+    while ((await locks.count()) > 0) await locks.first().click();
     const before = await published();
     await startImprove();
     await page.getByRole('button', { name: 'Abbrechen' }).click();
