@@ -1,5 +1,6 @@
 // Speed of the searches: Auto-Tune on the desk's start record (15m, last 24,000 bars) and on the
-// base record (4h, all 13,970 bars), on one thread and on all cores. Reports the backtests run.
+// base record (4h, all 13,970 bars), on one thread and on all cores; and on the 1-minute series
+// (the largest sample, 43,200 bars) for the series cache's peak memory. Reports the backtests run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,14 +26,19 @@ const Series& bars15mTail() {
   return bars;
 }
 
+const Series& bars1m() {
+  static const Series bars = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-1m.bin.gz");
+  return bars;
+}
+
 const Series& bars4h() {
   static const Series bars = base4h();
   return bars;
 }
 
-StrategyConfig cleared15m() {
+StrategyConfig cleared(const char* timeframe) {
   StrategyConfig c = clearedConfig();
-  c.timeframe = "15m";
+  c.timeframe = timeframe;
   return c;
 }
 
@@ -59,13 +65,15 @@ void hintsCase(benchmark::State& state, const Series& bars, const StrategyConfig
   }
 }
 
-void BM_AutoTuneCleared15m(benchmark::State& state) { autoTuneCase(state, bars15mTail(), cleared15m()); }
+void BM_AutoTuneCleared15m(benchmark::State& state) { autoTuneCase(state, bars15mTail(), cleared("15m")); }
+void BM_AutoTuneCleared1m(benchmark::State& state) { autoTuneCase(state, bars1m(), cleared("1m")); }
 void BM_AutoTuneBase4h(benchmark::State& state) { autoTuneCase(state, bars4h(), baseConfig()); }
 void BM_TuneHintsBase4h(benchmark::State& state) { hintsCase(state, bars4h(), baseConfig()); }
 
 // Argument: threads (0 = all cores).
 BENCHMARK(BM_AutoTuneCleared15m)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AutoTuneBase4h)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AutoTuneCleared1m)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TuneHintsBase4h)->Unit(benchmark::kMillisecond);
 
 }  // namespace

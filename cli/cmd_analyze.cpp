@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* kUsage =
     "analyze features|suggest|csv|test-recipes [--bars FILE | --data DIR] --config CFG.json "
-    "--mark winners|losers|all|ID,ID… [--recipe ID]";
+    "--mark winners|losers|all|ID,ID… [--recipe ID] [--threads N]";
 
 // The run's trades the marks name, in the result's order; unknown ids are ignored.
 std::vector<Trade> markedTrades(const std::vector<Trade>& trades, const std::string& mark) {
@@ -52,6 +52,7 @@ int analyzeCommand(const Args& args) {
     const std::string mark = option(args, "--mark");
     if (mark.empty()) throw std::invalid_argument("Option --mark fehlt.");
     const RunBars run = barsForRun(args, cfg);
+    Evaluator ev(searchOptions(args, run));  // before the run, so a bad --threads fails first
     const Series& bars = run.bars;
     const BacktestResult result = runBacktest(bars, cfg, run.options());
     const std::vector<Trade> marked = markedTrades(result.trades, mark);
@@ -73,7 +74,7 @@ int analyzeCommand(const Args& args) {
     } else {
       const MarkSuggestion suggestion = suggestFromMarks(features, cfg);
       const std::vector<Recipe> tried = recipesToTest(suggestion.matches, recipe);
-      nlohmann::json out = recipeTestToJson(testRecipes(cfg, bars, tried.front().patch, tried));
+      nlohmann::json out = recipeTestToJson(testRecipes(cfg, bars, tried.front().patch, tried, ev));
       nlohmann::json ids = nlohmann::json::array();
       for (const Recipe& r : tried) ids.push_back(r.id);
       out["recipes"] = std::move(ids);

@@ -9,6 +9,7 @@
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
 #include "core/engine/result.h"
+#include "core/research/search_runtime.h"
 
 namespace lodrin::cli {
 
@@ -37,6 +38,10 @@ RunBars barsForRun(const Args& args, const StrategyConfig& cfg);
 
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);
+
+// Options of a search command on the run's bars: their first tradable time, and `--threads N`
+// (1 … 256, default all cores). Throws std::invalid_argument (wrong usage) for any other value.
+SearchOptions searchOptions(const Args& args, const RunBars& run);
 
 // Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
 // the usage line, other failures with 1.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for the given seconds at low priority, one after another. New inputs go
 # to <build>/fuzz-found/<target>/ (the committed seeds are read, never written); a crash is saved
-# under fuzz/crashes/<target>/, where `make test` replays it from then on.
+# under fuzz/crashes/<target>/, where `make test` replays it from then on. The time-out per input is
+# generous because at nice 19 on a busy machine wall time is mostly waiting for a core.
 #   scripts/fuzz.sh <sanitizer build folder> <seconds per target> [target …]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,7 @@ for name in "${targets[@]}"; do
   mkdir -p "$san/fuzz-found/$name" "fuzz/corpus/$name" "fuzz/crashes/$name"
   log=$san/fuzz-$name.log
   set +e
-  nice -n 19 "$san/fuzz-$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+  nice -n 19 "$san/fuzz-$name" -max_total_time="$seconds" -timeout=120 -rss_limit_mb=2560 -print_final_stats=1 \
     -artifact_prefix="fuzz/crashes/$name/" "$san/fuzz-found/$name" "fuzz/corpus/$name" > "$log" 2>&1
   rc=$?
   set -e

@@ -63,11 +63,13 @@ echo "$out" | jq -e '
   (.recipes | length) == 3 and .recipes[0] == "vwap_adx" and .patch.useVwap == true and
   .tested >= 3 and .nTrades >= .nWins and (.cfg | has("useEma")) and (.final | type) == "number"
 ' > /dev/null || fail "test-recipes document: $(echo "$out" | head -c 400)"
-again=$(run test-recipes --mark winners --recipe vwap_adx) || fail "second test-recipes"
-[ "$out" = "$again" ] || fail "test-recipes is not deterministic"
+for threads in 1 3; do
+  again=$(run test-recipes --mark winners --recipe vwap_adx --threads $threads) || fail "test-recipes --threads $threads"
+  [ "$out" = "$again" ] || fail "test-recipes on $threads threads differs"
+done
 
 # Wrong usage exits with 2.
-for bad in "features" "features --mark all --recipe nope" "explain --mark all"; do
+for bad in "features" "features --mark all --recipe nope" "explain --mark all" "test-recipes --mark all --threads 0"; do
   # shellcheck disable=SC2086
   "$cli" analyze $bad --bars "$work/bars.csv" --config "$work/cfg.json" > /dev/null 2>&1
   [ $? -eq 2 ] || fail "analyze $bad should exit 2"

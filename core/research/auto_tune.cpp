@@ -50,7 +50,7 @@ class TuneSearch {
 
   // Backtests the queued candidates on the fitting bars (in parallel) and keeps the scored ones.
   void evaluate() {
-    const auto results = ev_.stage(fit_, batch_);
+    const auto results = ev_.stage(fit_, batch_, kScoringRun);
     tested_ += static_cast<int>(batch_.size());
     for (std::size_t i = 0; i < batch_.size(); ++i) {
       const double score = tuneScore(results[i], cfg_.capital, small_);
@@ -128,7 +128,7 @@ std::optional<SearchOutcome> zeroTradeSearch(const StrategyConfig& cfg, std::spa
   for (const StrategyConfig& candidate : candidates) {
     const StrategyConfig c = applyLocked(cfg, candidate);
     ++out.tested;
-    if (ev.backtest(sample, c).nTrades == 0) continue;
+    if (ev.backtest(sample, c, kFiguresOnly).nTrades == 0) continue;
     BacktestResult all = ev.backtest(bars, c);
     if (all.nTrades == 0) continue;
     std::vector<std::string> changes;

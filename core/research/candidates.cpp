@@ -1,6 +1,7 @@
 #include "core/research/candidates.h"
 
-
+#include "core/catalog/catalog.h"
+#include "core/catalog/signal_pattern.h"
 #include "core/research/scores.h"
 #include "core/research/tuning.h"
 #include "core/text/exact_number.h"
@@ -166,7 +167,10 @@ void signalSwitchesOff(StrategyConfig& c) {
 }
 
 std::vector<ConfigPatch> signalTemplates(const StrategyConfig& cfg) {
+  // The catalog never changes while the program runs; its pattern pool is drawn once.
+  static const std::vector<SignalPattern> patterns = catalogPatterns(strategyCatalog()).patterns;
   std::vector<ConfigPatch> out;
+  out.reserve(1 + std::size(kTemplates) + patterns.size());
   out.push_back([](C&) {});
   for (const Template& t : kTemplates)
     out.push_back([t, cfg](C& c) {
@@ -174,6 +178,12 @@ std::vector<ConfigPatch> signalTemplates(const StrategyConfig& cfg) {
       c.kind = t.kind;
       t.fields(c, cfg);
       c.oppositeExit = true;
+    });
+  // A pattern brings its own directions and opposite exit; callers decide what survives.
+  for (const SignalPattern& p : patterns)
+    out.push_back([&p](C& c) {
+      signalSwitchesOff(c);
+      c = withSignalPattern(std::move(c), p);
     });
   return out;
 }

@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "core/engine/backtest.h"
-#include "core/engine/config.h"
 
 namespace lodrin {
 namespace {
@@ -36,14 +34,6 @@ double scoreOf(const detail::CandidateRun& r, const S& cfg) {
   return r.nWins * 3.0 - r.nLosses + r.final / std::max(cfg.capital, 1.0);
 }
 
-// Only the thresholds the refinement steps differ: the same prepared series serve all of them.
-bool sameSeries(const S& a, S b) {
-  b.rsiOversold = a.rsiOversold;
-  b.rsiOverbought = a.rsiOverbought;
-  b.adxMin = a.adxMin;
-  return a == b;
-}
-
 std::vector<double> stepValues(bool on, double value, double step, double lo, double hi) {
   if (!on) return {value};
   std::vector<double> out;
@@ -58,20 +48,13 @@ std::vector<double> stepValues(bool on, double value, double step, double lo, do
 
 namespace detail {
 
-std::vector<CandidateRun> runCandidates(std::span<const Bar> bars, std::span<const StrategyConfig> cfgs) {
+std::vector<CandidateRun> runCandidates(std::span<const Bar> bars, std::span<const StrategyConfig> cfgs, Evaluator& ev) {
+  // The refinement grid differs only in thresholds: its candidates share every series through the
+  // evaluator's cache.
+  const std::vector<BacktestResult> results = ev.stage(bars, cfgs, kFiguresOnly);
   std::vector<CandidateRun> out;
-  out.reserve(cfgs.size());
-  std::optional<S> preparedFor;
-  PreparedSeries series;
-  for (const S& cfg : cfgs) {
-    const S normalized = normalizeConfig(cfg);
-    if (!preparedFor || !sameSeries(*preparedFor, normalized)) {
-      series = prepareSeries(bars, normalized);
-      preparedFor = normalized;
-    }
-    const BacktestResult r = runBacktestPrepared(bars, normalized, series);
-    out.push_back({r.nTrades, r.nWins, r.nLosses, r.final});
-  }
+  out.reserve(results.size());
+  for (const BacktestResult& r : results) out.push_back({r.nTrades, r.nWins, r.nLosses, r.final});
   return out;
 }
 
@@ -163,7 +146,7 @@ std::vector<StrategyConfig> refinementGrid(const StrategyConfig& best) {
 }  // namespace detail
 
 RecipeTestOutcome testRecipes(const StrategyConfig& cfg, std::span<const Bar> bars, const ConfigPatch& patch,
-                              std::span<const Recipe> recipes) {
+                              std::span<const Recipe> recipes, Evaluator& ev) {
   if (bars.size() > kLongSeries) bars = bars.last(kTestBars);
   RecipeTestOutcome out;
   std::optional<std::size_t> best;
@@ -171,7 +154,7 @@ RecipeTestOutcome testRecipes(const StrategyConfig& cfg, std::span<const Bar> ba
   detail::CandidateRun bestRun;
   S bestCfg;
   const auto consider = [&](const std::vector<S>& cfgs, std::size_t offset) {
-    const std::vector<detail::CandidateRun> runs = detail::runCandidates(bars, cfgs);
+    const std::vector<detail::CandidateRun> runs = detail::runCandidates(bars, cfgs, ev);
     out.tested += static_cast<int>(runs.size());
     for (std::size_t i = 0; i < runs.size(); ++i) {
       if (runs[i].nTrades < 1) continue;
@@ -202,6 +185,12 @@ RecipeTestOutcome testRecipes(const StrategyConfig& cfg, std::span<const Bar> ba
   out.nWins = bestRun.nWins;
   out.final = bestRun.final;
   return out;
+}
+
+RecipeTestOutcome testRecipes(const StrategyConfig& cfg, std::span<const Bar> bars, const ConfigPatch& patch,
+                              std::span<const Recipe> recipes) {
+  Evaluator ev;
+  return testRecipes(cfg, bars, patch, recipes, ev);
 }
 
 }  // namespace lodrin

@@ -42,11 +42,11 @@ std::vector<StrategyConfig> neighbourConfigs(const StrategyConfig& cfg) {
 }
 
 NeighbourCheck neighbourStability(const StrategyConfig& cfg, std::span<const Bar> bars, Evaluator& ev) {
-  const double base = qualityScore(ev.backtest(bars, cfg), cfg.capital);
+  const double base = qualityScore(ev.backtest(bars, cfg, kScoringRun), cfg.capital);
   std::vector<StrategyConfig> neighbours = neighbourConfigs(cfg);
   if (neighbours.empty() || !std::isfinite(base) || base <= 0) return {1, 1};
   for (auto& n : neighbours) n = clampStop(n);
-  const auto results = ev.stage(bars, neighbours);
+  const auto results = ev.stage(bars, neighbours, kScoringRun);
   double sum = 0;
   int finite = 0;
   for (const auto& r : results) {

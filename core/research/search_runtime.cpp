@@ -51,19 +51,20 @@ void Evaluator::finished() {
   }
 }
 
-BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg) {
+BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options) {
   checkCancel();
-  RunOptions run;
+  RunOptions run = options;
   run.tradeFrom = options_.tradeFrom;
   BacktestResult r = runBacktest(bars, cfg, &cache_, run);
   finished();
   return r;
 }
 
-std::vector<BacktestResult> Evaluator::stage(std::span<const Bar> bars, std::span<const StrategyConfig> candidates) {
+std::vector<BacktestResult> Evaluator::stage(std::span<const Bar> bars, std::span<const StrategyConfig> candidates,
+                                             const RunOptions& options) {
   plan(static_cast<long long>(candidates.size()));
   std::vector<BacktestResult> out(candidates.size());
-  fanOut(candidates.size(), [&](std::size_t i) { out[i] = backtest(bars, candidates[i]); });
+  fanOut(candidates.size(), [&](std::size_t i) { out[i] = backtest(bars, candidates[i], options); });
   return out;
 }
 

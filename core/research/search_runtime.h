@@ -46,6 +46,10 @@ struct SearchCancelled : std::exception {
   const char* what() const noexcept override { return "Suche abgebrochen."; }
 };
 
+// A scoring run: every figure and each trade's numbers (weekly hit rate, walk-forward windows), but
+// no curves and no trade id texts. Searches rank with it; what they publish runs in full.
+inline constexpr RunOptions kScoringRun{false, TradeDetail::Numbers};
+
 // Threads that fit this machine (at least 1).
 int hardwareThreads();
 
@@ -55,11 +59,13 @@ class Evaluator {
   Evaluator(const Evaluator&) = delete;
   Evaluator& operator=(const Evaluator&) = delete;
 
-  // One backtest through the cache; counts as done (and planned, unless planned before).
-  BacktestResult backtest(std::span<const Bar> bars, const StrategyConfig& cfg);
+  // One backtest through the cache; counts as done (and planned, unless planned before). The
+  // options say how much of the result the caller reads (default: all of it).
+  BacktestResult backtest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options = {});
 
   // Backtests of all candidates on the same bars, in candidate order.
-  std::vector<BacktestResult> stage(std::span<const Bar> bars, std::span<const StrategyConfig> candidates);
+  std::vector<BacktestResult> stage(std::span<const Bar> bars, std::span<const StrategyConfig> candidates,
+                                    const RunOptions& options = {});
 
   // results[i] = task(i) for every i < n, fanned out like a stage. `backtestsEach` is what one task
   // runs (for the planned total). Inside a task, backtest/stage/map run on the task's own thread.

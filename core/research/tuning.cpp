@@ -205,7 +205,7 @@ TuneHints computeTuneHints(const StrategyConfig& cfg, std::span<const Bar> bars,
   std::erase_if(probes, [&](const TuneProbe& p) { return lockedField(cfg, p.field); });
   std::vector<StrategyConfig> runs{cfg};
   for (const auto& p : probes) runs.push_back(clampStop(p.cfg));
-  const auto results = ev.stage(probeBars, runs);
+  const auto results = ev.stage(probeBars, runs, kScoringRun);
 
   const BacktestResult& base = results[0];
   const double baseScore = tuneScore(base, cfg.capital, small);

@@ -169,14 +169,16 @@ WalkForwardReport walkForward(const StrategyConfig& cfg, std::span<const Bar> ba
     conclude(report, 0, 0);
     return report;
   }
-  // Training and test run of every window fan out together: task 2w trains, 2w + 1 tests.
+  // Training and test run of every window fan out together: task 2w trains, 2w + 1 tests. Neither
+  // needs curves; the test runs keep whole trade records, since their OOS trades are the report's.
+  constexpr RunOptions kTestRun{false, TradeDetail::Records};
   const auto runs = ev.map<BacktestResult>(
       windows.size() * 2,
       [&](std::size_t j) {
         const WalkForwardWindow& w = windows[j / 2];
-        if (j % 2 == 0) return ev.backtest(bars.subspan(w.tr0, w.tr1 - w.tr0), cfg);
+        if (j % 2 == 0) return ev.backtest(bars.subspan(w.tr0, w.tr1 - w.tr0), cfg, kScoringRun);
         const std::size_t from = w.te0 - std::min<std::size_t>(80, w.tr0);
-        return ev.backtest(bars.subspan(from, w.te1 - from), cfg);
+        return ev.backtest(bars.subspan(from, w.te1 - from), cfg, kTestRun);
       },
       1);
 

@@ -1,5 +1,6 @@
 // Recipes: scoring, ranking, patches, the suggestion, learn cards and the recipe test.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -333,6 +334,35 @@ TEST(TestRecipes, FallsBackToThePatchWhenNothingTrades) {
   EXPECT_EQ(out.cfg, tried[0].patch.applyTo(testConfig()));
   EXPECT_EQ(out.tested, static_cast<int>(detail::recipeCandidates(testConfig(), tried[0].patch, tried).size()));
   EXPECT_EQ(out.final, testConfig().capital);
+}
+
+// Both stages run on the search runtime: any thread count gives the same outcome, progress ends at
+// the number of tests, and a stop request ends the test without an outcome.
+TEST(TestRecipes, RunsOnTheSearchRuntime) {
+  const std::vector<Bar> bars = waveBars(3000);
+  MarkSummary s = trendWinners();
+  s.useRsi = true;
+  const std::vector<Recipe> tried = recipesToTest(rankRecipes(s), "two_ma");
+  const RecipeTestOutcome plain = testRecipes(testConfig(), bars, tried[0].patch, tried);
+  ASSERT_GT(plain.tested, static_cast<int>(detail::recipeCandidates(testConfig(), tried[0].patch, tried).size()))
+      << "the refinement stage runs too";
+  for (int threads : {1, 2, 5}) {
+    SCOPED_TRACE(threads);
+    long long done = 0, total = 0;
+    Evaluator ev(SearchOptions{.threads = threads, .progress = [&](long long d, long long t) { done = d, total = t; }});
+    const RecipeTestOutcome out = testRecipes(testConfig(), bars, tried[0].patch, tried, ev);
+    EXPECT_EQ(out.cfg, plain.cfg);
+    EXPECT_EQ(out.nTrades, plain.nTrades);
+    EXPECT_EQ(out.nWins, plain.nWins);
+    EXPECT_EQ(out.final, plain.final);
+    EXPECT_EQ(out.tested, plain.tested);
+    EXPECT_EQ(done, plain.tested);
+    EXPECT_EQ(total, plain.tested);
+  }
+  const std::atomic<bool> stop{true};
+  Evaluator stopped(SearchOptions{.threads = 2, .cancel = &stop});
+  EXPECT_THROW(testRecipes(testConfig(), bars, tried[0].patch, tried, stopped), SearchCancelled);
+  EXPECT_EQ(stopped.done(), 0);
 }
 
 TEST(TestRecipes, LongSeriesAreTestedOnTheirLast24000Bars) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/catalog/catalog.h"
+#include "core/catalog/signal_pattern.h"
 #include "core/data/builtin_dataset.h"
 #include "core/engine/config.h"
 #include "core/research/auto_tune.h"
@@ -120,7 +123,7 @@ TEST(ConfigFingerprint, EqualExactlyWhenTheListedPartsAre) {
 TEST(SignalTemplates, EmptyFirstThenSwitchedTemplates) {
   const StrategyConfig cfg = baseConfig();
   const auto templates = signalTemplates(cfg);
-  ASSERT_GE(templates.size(), 46u);
+  ASSERT_EQ(templates.size(), 46u + catalogPatterns(strategyCatalog()).patterns.size());
   StrategyConfig own = cfg;
   templates[0](own);
   EXPECT_EQ(own, cfg);
@@ -136,6 +139,36 @@ TEST(SignalTemplates, EmptyFirstThenSwitchedTemplates) {
   templates[34](ha);
   EXPECT_TRUE(ha.useHa);
   EXPECT_EQ(ha.haEmaSignal, 110);
+}
+
+// After the 46 hand-picked templates come the catalog patterns, in pool order, each laid over a
+// record whose other signal switches are off; exits, sizing and costs stay cfg's.
+TEST(SignalTemplates, CatalogPatternsFollowInPoolOrder) {
+  const CatalogPatterns pool = catalogPatterns(strategyCatalog());
+  ASSERT_EQ(pool.patterns.size(), 126u);
+  StrategyConfig cfg = baseConfig();
+  cfg.shortNeedsDownSlope = true;  // not part of any pattern: the switches-off step clears it
+  cfg.useBreaker = cfg.useSweep = cfg.useVp = true;
+  cfg.riskPct = 1.7, cfg.stopAtr = 2.9, cfg.tpPct = 1.3, cfg.capital = 777;
+  const auto templates = signalTemplates(cfg);
+  ASSERT_EQ(templates.size(), 172u);
+
+  std::set<std::string> keys;
+  for (std::size_t k = 0; k < pool.patterns.size(); ++k) {
+    StrategyConfig c = cfg;
+    templates[46 + k](c);
+    SCOPED_TRACE(pool.ids[k]);
+    EXPECT_EQ(signalPattern(c), pool.patterns[k]);
+    EXPECT_FALSE(c.shortNeedsDownSlope);
+    EXPECT_EQ(c.riskPct, 1.7);
+    EXPECT_EQ(c.stopAtr, 2.9);
+    EXPECT_EQ(c.tpPct, 1.3);
+    EXPECT_EQ(c.capital, 777);
+    keys.insert(patternKey(signalPattern(c)));
+  }
+  EXPECT_EQ(keys.size(), pool.patterns.size());  // no pattern twice
+  EXPECT_EQ(pool.ids.front(), "btc-hybrid");  // library patterns first
+  EXPECT_TRUE(pool.ids.back().starts_with("vault-"));
 }
 
 TEST(VariationPatches, OrderAndConditionalGroups) {

@@ -3,9 +3,10 @@
 // the analysis CSV. Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -16,12 +17,6 @@ const pageErrors: string[] = [];
 
 const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
 const analyzePanel = () => page.locator('[data-panel=analyze]');
-
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
 
 /** Marks the winners in the trade log and opens the Analyze tab through its button; the count. */
 async function markWinnersAndAnalyze(): Promise<number> {
@@ -40,11 +35,7 @@ describe('the Analyze tab in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();
@@ -64,7 +55,7 @@ describe('the Analyze tab in the browser', () => {
     await analyzePanel().getByText('Zuerst einen Backtest laufen lassen.').waitFor();
     await page.getByLabel('Timeframe').selectOption('4h');
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await waitForRun();
+    await waitForRun(page);
     await tab('Analyze').click();
     const cards = analyzePanel().locator('[data-slot=learn-card]');
     await expect.poll(() => cards.count()).toBe(6);
@@ -134,7 +125,7 @@ describe('the Analyze tab in the browser', () => {
     // The run opens the result tab; the marks of the old result are gone.
     await page.locator('[data-panel=charts]:not([hidden])').waitFor({ timeout: 60_000 });
     console.info(`"Freigeben und anwenden" bis zum Start des Laufs: ${Date.now() - clicked} ms`);
-    await waitForRun();
+    await waitForRun(page);
     await page.getByTestId('key-figures').waitFor();
     await tab('Trades').click();
     expect(await page.getByTestId('trade-log').getByTestId('trade-count').innerText()).not.toContain('markiert');

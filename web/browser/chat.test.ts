@@ -2,9 +2,10 @@
 // adjustment, typed as a user types them. Requests to the exchanges are refused.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -18,20 +19,11 @@ const bubbles = () => chat().locator('[data-testid=chat-messages] > [data-role]'
 const input = () => chat().locator('[data-testid=chat-input]');
 const column = () => page.locator('#desk-ergebnis');
 
-async function waitForRun() {
-  await column().and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column().and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
-
 describe('the chat in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();
@@ -63,7 +55,7 @@ describe('the chat in the browser', () => {
     await input().fill('');
     await input().pressSequentially('15m EMA 8/21, Long und Short, Bias auf 4H EMA 50, TP 0,75 %, SL 0,4 %');
     await input().press('Enter');
-    await waitForRun();
+    await waitForRun(page);
     expect(await bubbles().count()).toBe(3);
     expect(await bubbles().nth(1).getAttribute('data-role')).toBe('user');
     const reply = await bubbles().nth(2).innerText();
@@ -83,7 +75,7 @@ describe('the chat in the browser', () => {
     await input().pressSequentially('nur Long');
     expect(await input().inputValue()).toBe('Trend 100,\nnur Long');
     await input().press('Enter');
-    await waitForRun();
+    await waitForRun(page);
     expect(await bubbles().count()).toBe(5);
     expect(await bubbles().nth(3).innerText()).toBe('Trend 100,\nnur Long');
     const second = await bubbles().nth(4).innerText();

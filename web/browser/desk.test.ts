@@ -2,11 +2,12 @@
 // stand-in: nothing leaves the machine.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { BaseSeries } from '../src/engine/types';
 import { formingOpen, startFakeExchange, walkSeries, type FakeExchange, type FakeMarket } from '../test/fakeExchange';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 const EXCHANGES = new Set(['fapi.binance.com', 'www.okx.com']);
@@ -124,12 +125,6 @@ const keyFigure = (label: string) =>
   page.locator('[data-testid=key-figures] [data-slot=figure]').filter({ hasText: label }).locator('[data-slot=figure-value]');
 
 /** Waits for the run an action just started (if it is not over already) to end. */
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
-
 /**
  * Makes one configuration edit its own undo step: waits until the last edit lies further back
  * than the grouping window (measured from after that edit landed, so the store saw it earlier).
@@ -173,19 +168,7 @@ describe('the desk in the browser', () => {
     fake = await startFakeExchange(quietMarket);
     app = await serveApp();
     console.info(`desk served by the ${app.via === 'launcher' ? 'launcher' : 'static test server'} at ${app.url}`);
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: [
-        '--headless',
-        '--no-sandbox',
-        '--disable-gpu',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    });
+    browser = await launchBrowser();
     context = await browser.newContext({ viewport: { width: 1440, height: 900 }, acceptDownloads: true, locale: 'de-DE', timezoneId: 'UTC' });
     await forwardToStandIn(context);
     page = await context.newPage();
@@ -233,7 +216,7 @@ describe('the desk in the browser', () => {
   it('runs a 4-hour backtest and shows the key figures', async () => {
     await separateEdit(() => page.getByLabel('Timeframe').selectOption('4h'));
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await waitForRun();
+    await waitForRun(page);
     await page.getByTestId('key-figures').waitFor();
     const labels = await page.locator('[data-testid=key-figures] [data-slot=figure] > div:first-child').allInnerTexts();
     expect(labels.map((l) => l.toUpperCase())).toEqual(
@@ -255,7 +238,7 @@ describe('the desk in the browser', () => {
     // Edits within 800 ms of each other make one undo step; this one is an edit of its own.
     await separateEdit(() => page.getByTestId('window-select').getByLabel('Zeitraum').selectOption('1y'));
     await page.getByTestId('window-span').filter({ hasNotText: before }).waitFor({ timeout: 60_000 });
-    await waitForRun();
+    await waitForRun(page);
     expect(await page.getByTestId('window-span').innerText()).toMatch(/ UTC · 1\.0 J$/);
   });
 
@@ -264,7 +247,7 @@ describe('the desk in the browser', () => {
     const windowSelect = page.getByTestId('window-select').getByLabel('Zeitraum');
     const press = async (keys: string) => {
       await page.keyboard.press(keys);
-      await waitForRun();
+      await waitForRun(page);
     };
     const settled = { timeout: 30_000 };
     // History: 15m/all, then 4h/all (the timeframe edit), now 4h/1y (the window edit).
@@ -282,7 +265,7 @@ describe('the desk in the browser', () => {
     await timeframe.focus();
     await press('Control+z');
     await expect.poll(() => timeframe.inputValue(), settled).toBe('15m');
-    await waitForRun();
+    await waitForRun(page);
     expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
 
     // Two edits in the same moment (as when typing) are one step: one undo takes back both.
@@ -298,10 +281,10 @@ describe('the desk in the browser', () => {
     }, others.slice(0, 2));
     lastEdit = Date.now();
     await expect.poll(() => timeframe.inputValue(), settled).toBe(others[1]);
-    await waitForRun();
+    await waitForRun(page);
     await press('Control+z');
     await expect.poll(() => timeframe.inputValue(), settled).toBe('15m');
-    await waitForRun();
+    await waitForRun(page);
     expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
   });
 
@@ -319,7 +302,7 @@ describe('the desk in the browser', () => {
     await setup.getByRole('switch', { name: 'Size = Kapital × Hebel' }).click();
     expect(await setup.getByRole('switch', { name: 'Size = Kapital × Hebel' }).getAttribute('aria-checked')).toBe('false');
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await waitForRun();
+    await waitForRun(page);
     expect(dataRequests.some((u) => u.endsWith('/data/btcusdt-5m.bin.gz'))).toBe(true);
     expect(await page.getByTestId('error').count()).toBe(0);
     expect(await page.getByTestId('window-bars').innerText()).toContain(' · 15M · ');
@@ -397,7 +380,7 @@ describe('the desk in the browser', () => {
     await update.click();
     await expect.poll(() => textOf(page.getByTestId('update-note')), { timeout: 60_000 }).not.toBe(before);
     const to = Math.ceil(Date.now() / 1000);
-    await waitForRun();
+    await waitForRun(page);
     const note = await textOf(page.getByTestId('update-note'));
     expect(note).toMatch(/^\+[\d.]+ × 4H · \+[\d.]+ × 5m · \+[\d.]+ × 1m bis \d\d\.\d\d\.\d{4}, \d\d:\d\d UTC \(binance\)$/);
     // The desk holds every candle of the quiet market; the new one adds the later closed ones.
@@ -412,7 +395,7 @@ describe('the desk in the browser', () => {
     await column.evaluate((el) => el.scrollTo(0, 600));
     expect(await column.evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await waitForRun();
+    await waitForRun(page);
     await expect.poll(() => column.evaluate((el) => el.scrollTop), { timeout: 10_000 }).toBe(0);
   });
 

@@ -2,9 +2,10 @@
 // refused (the quiet market update then fails quietly): these tests need only the built-in data.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type Locator, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -44,29 +45,11 @@ async function typeInto(target: Locator, text: string, leave = true) {
   if (leave) await target.blur();
 }
 
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
-
 describe('the setup panel in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: [
-        '--headless',
-        '--no-sandbox',
-        '--disable-gpu',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    });
+    browser = await launchBrowser();
     context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(app.url).origin });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
@@ -283,7 +266,7 @@ describe('the setup panel in the browser', () => {
 
   it('a preset chip loads and runs; the active chip is marked', async () => {
     await chip('TOP').getByRole('button', { name: 'TOP', exact: true }).click();
-    await waitForRun();
+    await waitForRun(page);
     await page.getByTestId('key-figures').waitFor({ timeout: 120_000 });
     expect(await chip('TOP').getAttribute('data-active')).toBe('true');
     expect(await chip('V2 Regime').getAttribute('data-active')).toBeNull();
@@ -293,7 +276,7 @@ describe('the setup panel in the browser', () => {
 
   it('"V2 Regime" is active for the configuration named "V2 Regime-Adaptive"', async () => {
     await chip('V2 Regime').getByRole('button', { name: 'V2 Regime', exact: true }).click();
-    await waitForRun();
+    await waitForRun(page);
     expect(await panel().getByLabel('Preset-Name').inputValue()).toBe('V2 Regime-Adaptive');
     expect(await chip('V2 Regime').getAttribute('data-active')).toBe('true');
   });

@@ -1,8 +1,9 @@
 // The desk over a hostile local storage: every key it reads malformed in its own way, and a browser
 // that refuses every write. Requests to the exchanges are refused; only the built-in data is needed.
-import { chromium, type Browser, type BrowserContext, type Page } from 'playwright-core';
+import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serveApp, type ServedApp } from './serveApp';
+import { launchBrowser } from './desk';
 
 const SAVE_FAILED = 'Speichern fehlgeschlagen — Browser-Speicher voll';
 
@@ -27,12 +28,7 @@ const pageErrors: string[] = [];
 describe('the desk over a hostile local storage', () => {
   beforeAll(async () => {
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     // Before any script of the page: the hostile values, written once (not again on later loads).

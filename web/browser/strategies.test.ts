@@ -3,9 +3,10 @@
 // refused (the quiet market update then fails quietly): only the built-in data is needed.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const LIBRARY = 30;
 const VAULT = (JSON.parse(fs.readFileSync(path.join(repoDir, 'datasets', 'vault.json'), 'utf8')) as unknown[]).length;
@@ -23,28 +24,10 @@ const more = () => page.getByTestId('strategies-more');
 const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
 const groupButton = (label: string) => browserPanel().getByRole('button', { name: label, exact: true });
 
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
-
 describe('the strategies browser', () => {
   beforeAll(async () => {
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: [
-        '--headless',
-        '--no-sandbox',
-        '--disable-gpu',
-        '--no-first-run',
-        '--disable-background-networking',
-        '--disable-component-update',
-        '--disable-sync',
-      ],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();
@@ -105,7 +88,7 @@ describe('the strategies browser', () => {
     const card = cards().filter({ hasText: 'MultiMa' });
     expect(await card.getAttribute('data-active')).toBe('false');
     await card.getByRole('button', { name: 'Übernehmen' }).click();
-    await waitForRun();
+    await waitForRun(page);
     // The run switches to the result tab and shows the entry's run.
     expect(await tab('Ergebnis').getAttribute('aria-selected')).toBe('true');
     await page.getByTestId('key-figures').waitFor({ timeout: 120_000 });

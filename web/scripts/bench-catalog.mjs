@@ -6,13 +6,10 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 import { launchChromium } from './chromium.mjs';
+import { gen, loadNodeEngine, root, web } from './node-engine.mjs';
 import { serveDist } from './serve-dist.mjs';
 
-const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const root = path.resolve(web, '..');
-const gen = path.join(web, 'src', 'engine', 'generated');
 const TYPED = 'bollinger breakout';
 const REPS = Number(process.env.REPS ?? 5);
 const f = (x) => x.toFixed(2);
@@ -26,30 +23,9 @@ function nativeFigures() {
   return Object.fromEntries(JSON.parse(out).benchmarks.map((b) => [b.name, { cpu: b.cpu_time, unit: b.time_unit }]));
 }
 
-async function nodeModule() {
-  const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-  const bytes = fs.readFileSync(path.join(gen, 'lodrin-engine.wasm'));
-  const t0 = performance.now();
-  const m = await create({ wasmBinary: bytes });
-  const startMs = performance.now() - t0;
-  const call = (op, args = {}) => {
-    const text = JSON.stringify({ op, ...args });
-    const size = m.lengthBytesUTF8(text) + 1;
-    const p = m._malloc(size);
-    m.stringToUTF8(text, p, size);
-    try {
-      const reply = JSON.parse(m.UTF8ToString(m._lodrin_call(p)));
-      if ('error' in reply) throw new Error(reply.error);
-      return reply.ok;
-    } finally {
-      m._free(p);
-    }
-  };
-  return { m, call, startMs, wasmBytes: bytes.length };
-}
 
 async function nodeFigures() {
-  const { m, call, startMs, wasmBytes } = await nodeModule();
+  const { m, call, startMs, wasmBytes } = await loadNodeEngine();
   const heap0 = call('heapInUse');
   let t = performance.now();
   const size = call('catalogSize');

@@ -4,28 +4,11 @@
 // The desk's budget is 20 ms per message.
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { loadNodeEngine, root } from './node-engine.mjs';
 
-const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const root = path.resolve(web, '..');
 const REPS = Number(process.env.REPS ?? 20);
 
-const gen = path.join(web, 'src', 'engine', 'generated');
-const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
-const call = (op, args = {}) => {
-  const text = JSON.stringify({ op, ...args });
-  const size = m.lengthBytesUTF8(text) + 1;
-  const p = m._malloc(size);
-  m.stringToUTF8(text, p, size);
-  try {
-    const reply = JSON.parse(m.UTF8ToString(m._lodrin_call(p)));
-    if ('error' in reply) throw new Error(reply.error);
-    return reply.ok;
-  } finally {
-    m._free(p);
-  }
-};
+const { call } = await loadNodeEngine();
 
 const cfg = call('clearedConfig');
 const texts = fs.readFileSync(path.join(root, 'bench', 'data', 'strategy_texts.txt'), 'utf8').split('\n').filter(Boolean);

@@ -2,6 +2,7 @@
 // object per source under build/wasm/, recompiled only when the source or a header it includes
 // changed. Output: src/engine/generated/lodrin-engine.{mjs,wasm} (not committed).
 import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -10,7 +11,6 @@ import { fileURLToPath } from 'node:url';
 const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const root = path.resolve(web, '..');
 const work = path.join(root, 'build', 'wasm');
-const objDir = path.join(work, 'obj');
 const includeDir = path.join(work, 'include');
 const outDir = path.join(web, 'src', 'engine', 'generated');
 const outJs = path.join(outDir, 'lodrin-engine.mjs');
@@ -19,10 +19,12 @@ const outJs = path.join(outDir, 'lodrin-engine.mjs');
 // to the checkout, so the cache hits across them).
 const env = { ...process.env, NODE_PATH: '/usr/share/nodejs', CCACHE_BASEDIR: root, CCACHE_NOHASHDIR: '1' };
 const ccache = (process.env.PATH ?? '').split(path.delimiter).some((d) => d && fs.existsSync(path.join(d, 'ccache')));
-const compileFlags = ['-std=c++20', '-O2', '-fexceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
+// Native WebAssembly exceptions: with JavaScript-emulated ones every call that may throw leaves the
+// module through an invoke_* trampoline, which made JSON parsing and the catalog several times slower.
+const compileFlags = ['-std=c++20', '-O3', '-msimd128', '-fwasm-exceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
 const linkFlags = [
-  '-O2',
-  '-fexceptions',
+  '-O3',
+  '-fwasm-exceptions',
   '-sMODULARIZE=1',
   '-sEXPORT_ES6=1',
   '-sEXPORT_NAME=createLodrinEngine',
@@ -33,6 +35,9 @@ const linkFlags = [
   '-sEXPORTED_FUNCTIONS=_lodrin_call,_lodrin_decode_v5m1,_malloc,_free',
   '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8',
 ];
+
+// Objects are kept per set of compile flags, so a flag change rebuilds everything.
+const objDir = path.join(work, `obj-${crypto.createHash('sha1').update(compileFlags.join(' ')).digest('hex').slice(0, 10)}`);
 
 function walk(dir, out = []) {
   if (!fs.existsSync(dir)) return out;

@@ -8,11 +8,18 @@ import { gunzipSync } from 'node:zlib';
 export const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 export const root = path.resolve(web, '..');
 
-/** The engine module with `call(op, args)` (the bridge's answer or its German error thrown). */
+export const gen = path.join(web, 'src', 'engine', 'generated');
+
+/**
+ * The engine module with `call(op, args)` (the bridge's answer or its German error thrown), the
+ * time the module took to start and the size of its binary.
+ */
 export async function loadNodeEngine() {
-  const gen = path.join(web, 'src', 'engine', 'generated');
   const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-  const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
+  const wasmBinary = fs.readFileSync(path.join(gen, 'lodrin-engine.wasm'));
+  const t0 = performance.now();
+  const m = await create({ wasmBinary });
+  const startMs = performance.now() - t0;
   const answer = (ptr) => {
     const reply = JSON.parse(m.UTF8ToString(ptr));
     if ('error' in reply) throw new Error(reply.error);
@@ -39,5 +46,5 @@ export async function loadNodeEngine() {
       m._free(p);
     }
   };
-  return { m, call, load5m };
+  return { m, call, load5m, startMs, wasmBytes: wasmBinary.length };
 }

@@ -1,0 +1,142 @@
+// Timing of the searches in the desk, run by hand after `make` (`npm run time:research` in web/):
+// the built app (dist/) in headless Chromium on the built-in 4-hour data.
+//  - "Strategie verbessern" (Auto-Tune) on the start record and on the "TOP" preset: from the click
+//    to the published result, and the long tasks (> 50 ms) of the page's thread meanwhile;
+//  - "Freigeben und anwenden" in the Analyze tab with the start record's winners marked: from the
+//    click to the start of the run it ends with (the recipe test) and to that run's result;
+//  - a plain "Backtest starten" for comparison.
+// For the searches it also reports how long the progress bar showed (the search in the research
+// worker) and the longest task of the page meanwhile, apart from the publication of the result.
+// Wall times on a shared machine carry its load; the script prints the load average beside them.
+import os from 'node:os';
+import path from 'node:path';
+import { launchChromium } from './chromium.mjs';
+import { web } from './node-engine.mjs';
+import { serveDist } from './serve-dist.mjs';
+
+const REPS = Number(process.env.REPS ?? 3);
+
+const server = await serveDist(path.join(web, 'dist'));
+const { browser, close } = await launchChromium();
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
+  await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
+  await page.addInitScript(() => {
+    window.__longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) window.__longTasks.push({ start: e.startTime, duration: e.duration });
+    }).observe({ type: 'longtask', buffered: true });
+    window.__busy = [];
+    new MutationObserver((records) => {
+      for (const r of records)
+        if (r.target.id === 'desk-ergebnis') window.__busy.push({ at: performance.now(), busy: r.target.getAttribute('aria-busy') === 'true' });
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
+    // While a search runs its progress bar shows: the last moment it was seen ends the search.
+    window.__searchSeen = [];
+    setInterval(() => {
+      if (document.querySelector('[data-testid=job-progress]')) window.__searchSeen.push(performance.now());
+    }, 10);
+  });
+  await page.goto(server.url);
+  await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+  await page.getByLabel('Timeframe').selectOption('4h');
+
+  const column = page.locator('#desk-ergebnis');
+  const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
+  const now = () => page.evaluate(() => performance.now());
+  /** Clicks and waits for the run the click starts to end. */
+  const runVia = async (click) => {
+    await click();
+    await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 5_000 }).catch(() => undefined);
+    await idle();
+  };
+  const loadTop = () => runVia(() => page.locator('[data-slot=chip]').getByRole('button', { name: 'TOP', exact: true }).click());
+
+  /** Clicks, then waits for the run the click leads to; times from the click to its start and end. */
+  async function timed(click) {
+    await idle();
+    const t0 = await now();
+    await runVia(click);
+    return page.evaluate((from) => {
+      const after = window.__busy.filter((b) => b.at >= from);
+      const lastStart = [...after].reverse().find((b) => b.busy);
+      const end = after.findLast((b) => !b.busy);
+      const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity));
+      const searchEnd = window.__searchSeen.filter((at) => at >= from).pop();
+      const during = searchEnd === undefined ? [] : tasks.filter((t) => t.start <= searchEnd);
+      return {
+        search: searchEnd === undefined ? null : searchEnd - from,
+        longestInSearch: during.reduce((m, t) => Math.max(m, t.duration), 0),
+        toRun: lastStart ? lastStart.at - from : null,
+        total: end ? end.at - from : null,
+        longTasks: tasks.length,
+        longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0),
+        blocked: tasks.reduce((s, t) => s + t.duration, 0),
+      };
+    }, t0);
+  }
+
+  const ms = (x) => (x === null ? '–' : `${x.toFixed(0)} ms`);
+  const report = (name, runs) => {
+    const best = runs.reduce((a, b) => (b.total < a.total ? b : a));
+    const longest = Math.max(...runs.map((r) => r.longest));
+    const inSearch = runs.some((r) => r.search !== null)
+      ? `, Suche ${runs.map((r) => ms(r.search)).join('/')} mit längstem Long Task ${ms(Math.max(...runs.map((r) => r.longestInSearch)))}`
+      : '';
+    console.log(
+      `${name}: bestes von ${runs.length} ${ms(best.total)} bis zum Ergebnis` +
+        (best.toRun !== null ? `, ${ms(best.toRun)} bis zum Start des Laufs` : '') +
+        inSearch +
+        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}`,
+    );
+  };
+
+  // A plain run for comparison: what publishing a result costs the page without any search.
+  const plain = [];
+  for (let i = 0; i < REPS; i++) plain.push(await timed(() => page.getByRole('button', { name: 'Backtest starten' }).click()));
+  report('Backtest starten (zum Vergleich), Startrecord 4h', plain);
+
+  // "Freigeben und anwenden" on the start record: its winners marked, the Analyze tab open; after
+  // each round the edit is undone, so every round starts from the same record and result.
+  const tab = (name) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
+  const apply = [];
+  for (let i = 0; i < REPS; i++) {
+    await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
+    await tab('Trades').click();
+    const log = page.getByTestId('trade-log');
+    await log.getByRole('button', { name: 'Alle Gewinner' }).click();
+    await log.getByTestId('trade-count').filter({ hasText: 'markiert' }).waitFor({ timeout: 30_000 });
+    await log.getByRole('button', { name: 'Analyze', exact: true }).click();
+    const view = page.locator('[data-panel=analyze]').getByTestId('analyze-view');
+    await view.getByTestId('recipe-card').waitFor({ timeout: 30_000 });
+    apply.push(await timed(() => view.getByRole('button', { name: 'Freigeben und anwenden' }).click()));
+    await page.getByRole('button', { name: 'Zurück' }).click();
+  }
+  report('Freigeben und anwenden, Startrecord 4h', apply);
+  await tab('Ergebnis').click();
+  await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
+
+  const improve = () => page.getByTestId('improve-card').click();
+  const start = [];
+  for (let i = 0; i < REPS; i++) {
+    if (i > 0) {
+      // Back to the start record (the adopted winner is one undo step) and its result.
+      await page.getByRole('button', { name: 'Zurück' }).click();
+      await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
+    }
+    start.push(await timed(improve));
+  }
+  report('Strategie verbessern, Startrecord 4h', start);
+
+  const top = [];
+  for (let i = 0; i < REPS; i++) {
+    await loadTop(); // each round from the preset, so every search starts from the same record
+    top.push(await timed(improve));
+  }
+  report('Strategie verbessern, Preset TOP 4h', top);
+
+  console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
+} finally {
+  await close();
+  await server.close();
+}
