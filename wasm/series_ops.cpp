@@ -25,13 +25,13 @@ Operations seriesOps() {
          const BaseSeries base = baseArg(req);
          const SharedSeries s = held(base);
          if (!s) throw std::runtime_error("Die Reihe ist noch nicht geladen.");
-         return barsInfo(s, std::string(baseSeriesId(base)));
+         return barsInfo(s, std::string(baseSeriesId(base)), req);
        }},
       {"loadedSeries",
        [](const json& req) -> json {
          const BaseSeries base = baseArg(req);
          const SharedSeries s = held(base);
-         return s ? barsInfo(s, std::string(baseSeriesId(base))) : json(nullptr);
+         return s ? barsInfo(s, std::string(baseSeriesId(base)), req) : json(nullptr);
        }},
       {"baseSeriesFor",
        [](const json& req) -> json { return baseSeriesId(baseSeriesFor(req.at("timeframe").get<std::string>())); }},
@@ -41,15 +41,16 @@ Operations seriesOps() {
       {"barsForTimeframe",
        [](const json& req) -> json {
          const std::string tf = req.at("timeframe").get<std::string>();
-         return barsInfo(registry().barsForTimeframe(tf), tf);
+         return barsInfo(registry().barsForTimeframe(tf), tf, req);
        }},
       {"barsForConfig",
        [](const json& req) -> json {
          const StrategyConfig cfg = completeConfig(req.at("cfg"));
          WindowedBars w = registry().barsForConfig(cfg);
-         const json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe);
+         const json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe, req);
          return {{"bars", info}, {"from", w.from}, {"to", w.to}};
        }},
+      {"releaseBars", [](const json& req) -> json { return releaseBars(req.at("owner").get<std::string>()); }},
   };
 }
 
