@@ -20,8 +20,9 @@ constexpr const char* kWalkForwardUsage = "walkforward [--bars FILE | --data DIR
 constexpr const char* kResearchUsage =
     "research hints|zerotrade|autotune|wfcheck|neighbours [--bars FILE | --data DIR] --config CFG.json [--threads N]";
 
-SearchOptions searchOptions(const Args& args) {
+SearchOptions searchOptions(const Args& args, const RunBars& run) {
   SearchOptions options;
+  options.tradeFrom = run.tradeFrom;
   options.threads = hardwareThreads();
   if (!hasFlag(args, "--threads")) return options;
   const std::string text = option(args, "--threads");
@@ -36,8 +37,9 @@ SearchOptions searchOptions(const Args& args) {
 int walkForwardCommand(const Args& args) {
   return guarded(kWalkForwardUsage, [&] {
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    Evaluator ev(searchOptions(args));
+    const RunBars run = barsForRun(args, cfg);
+    const Series& bars = run.bars;
+    Evaluator ev(searchOptions(args, run));
     printJson(walkForwardReportToJson(walkForward(cfg, bars, ev)));
     return 0;
   });
@@ -49,8 +51,9 @@ int researchCommand(const Args& args) {
     if (what != "hints" && what != "zerotrade" && what != "autotune" && what != "wfcheck" && what != "neighbours")
       throw std::invalid_argument("Unbekannte Suche \"" + what + "\".");
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    Evaluator ev(searchOptions(args));
+    const RunBars run = barsForRun(args, cfg);
+    const Series& bars = run.bars;
+    Evaluator ev(searchOptions(args, run));
     if (what == "hints") {
       printJson(tuneHintsToJson(computeTuneHints(cfg, bars, ev)));
     } else if (what == "zerotrade") {

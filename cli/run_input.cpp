@@ -88,17 +88,17 @@ StrategyConfig readConfigFile(const std::string& path) {
   return cfg;
 }
 
-Series barsForRun(const Args& args, const StrategyConfig& cfg) {
+RunBars barsForRun(const Args& args, const StrategyConfig& cfg) {
   const std::string file = option(args, "--bars");
   if (!file.empty()) {
     Series bars = readBarsFile(file);
     if (bars.size() < kMinRunBars) throw std::runtime_error(file + ": " + kTooFewRunBars);
-    return bars;
+    return {std::move(bars)};
   }
   const std::string dataDir = option(args, "--data");
   WindowedBars windowed = dataDir.empty() ? barsForConfig(cfg) : barsForConfig(cfg, dataDir);
   if (windowed.bars.size() < kMinRunBars) throw std::runtime_error(kTooFewRunBars);
-  return std::move(windowed.bars);
+  return {std::move(windowed.bars), windowed.from};
 }
 
 std::string requireConfigPath(const Args& args) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "cli/command.h"
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
+#include "core/engine/result.h"
 
 namespace lodrin::cli {
 
@@ -15,11 +17,23 @@ namespace lodrin::cli {
 // configuration.
 StrategyConfig readConfigFile(const std::string& path);
 
-// The bars of a run: exactly the file of `--bars FILE` when given, else the built-in datasets
-// for the configuration's timeframe and window (from `--data DIR` or the checkout's datasets/).
-// Throws std::runtime_error with a German message for unreadable or malformed data and, for the
+// The bars of a run and its first tradable time.
+struct RunBars {
+  Series bars;
+  std::int64_t tradeFrom = RunOptions{}.tradeFrom;
+  RunOptions options() const {
+    RunOptions o;
+    o.tradeFrom = tradeFrom;
+    return o;
+  }
+};
+
+// The bars of a run: exactly the file of `--bars FILE` when given (every bar tradable), else the
+// built-in datasets for the configuration's timeframe and window (from `--data DIR` or the
+// checkout's datasets/), trading from the window's start as the desk does. Throws
+// std::runtime_error with a German message for unreadable or malformed data and, for the
 // datasets as for a file, for fewer than 20 bars.
-Series barsForRun(const Args& args, const StrategyConfig& cfg);
+RunBars barsForRun(const Args& args, const StrategyConfig& cfg);
 
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);

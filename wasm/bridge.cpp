@@ -15,6 +15,7 @@
 
 #include "core/data/builtin_dataset.h"
 #include "core/data/v5m1.h"
+#include "core/engine/result.h"
 #include "core/json/json_errors.h"
 #include "wasm/ops.h"
 
@@ -140,6 +141,13 @@ std::string ownerArg(const json& req) {
 }
 
 int releaseBars(const std::string& owner) { return state().handles.release(owner); }
+
+std::int64_t tradeFromArg(const json& req) {
+  const auto it = req.find("from");
+  if (it == req.end() || it->is_null()) return RunOptions{}.tradeFrom;
+  if (!it->is_number_integer()) throw std::invalid_argument("Fensterbeginn „from“ muss eine ganze Zahl Sekunden sein.");
+  return it->get<std::int64_t>();
+}
 
 BaseSeries baseArg(const json& req) {
   const auto base = parseBaseSeries(req.at("base").get<std::string>());

@@ -2,6 +2,7 @@
 // file of its own (wasm/<domain>_ops.cpp) and is listed once in kDomains below; the dispatcher in
 // bridge.cpp looks every request's "op" up in the union of their tables.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -63,5 +64,9 @@ Series columnBars(const json& cols);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);
+
+// The optional "from" argument: the first tradable time of a windowed run (barsForConfig's
+// "from"); without it every bar is tradable. Throws (German) for anything but whole seconds.
+std::int64_t tradeFromArg(const json& req);
 
 }  // namespace lodrin::bridge

@@ -55,6 +55,7 @@ json research(const json& req) {
   const StrategyConfig cfg = completeConfig(req.at("cfg"));
   const Series bars = columnBars(req.at("bars"));
   SearchOptions options;
+  options.tradeFrom = tradeFromArg(req);
   options.progress = [](long long done, long long total) {
     lodrin_search_progress(static_cast<double>(done), static_cast<double>(total));
   };

@@ -14,7 +14,7 @@ inline constexpr std::size_t kMinRunBars = 20;
 inline constexpr const char* kTooFewRunBars = "Zeitraum zu kurz — weniger als 20 Kerzen.";
 
 // Deterministic simulation of the configuration on exactly these bars (no window cut; bars before
-// the configuration's window start only warm the indicators up). Never throws on market data.
+// `options.tradeFrom` only warm the indicators up). Never throws on market data.
 BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options = {});
 
 // The same run, taking the indicator series from a search's memo where it has them.

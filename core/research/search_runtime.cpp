@@ -53,7 +53,9 @@ void Evaluator::finished() {
 
 BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg) {
   checkCancel();
-  BacktestResult r = runBacktest(bars, cfg, &cache_);
+  RunOptions run;
+  run.tradeFrom = options_.tradeFrom;
+  BacktestResult r = runBacktest(bars, cfg, &cache_, run);
   finished();
   return r;
 }

@@ -275,7 +275,7 @@ describe('run frame', () => {
     await settled(store);
     await new Promise((r) => setTimeout(r, 20));
     expect(s().bars.handle).toBe(shown.bars.handle);
-    expect((await client.backtest(shown.bars, s().cfg)).nTrades).toBe(s().result!.nTrades);
+    expect((await client.backtest(shown.bars, s().cfg, shown.from)).nTrades).toBe(s().result!.nTrades);
     await expect(client.backtest(first.bars, s().cfg)).rejects.toThrow(released);
     await expect(client.backtest(stale.bars, s().cfg)).rejects.toThrow(released);
   });

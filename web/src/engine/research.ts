@@ -88,6 +88,8 @@ export interface ResearchClient {
     cfg: StrategyConfig,
     bars: BarsInfo,
     onProgress?: SearchProgress,
+    /** First tradable time of every backtest of the search (see EngineClient.backtest). */
+    from?: number,
   ): Promise<SearchAnswers[K]>;
   cancel(): void;
 }
@@ -97,6 +99,7 @@ export interface ResearchRequest {
   search: SearchKind;
   cfg: StrategyConfig;
   bars: BarColumns;
+  from?: number;
 }
 
 export type ResearchReply =
@@ -124,7 +127,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   };
 
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, from) {
       stop();
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
@@ -151,7 +154,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
           reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
         };
       });
-      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest);
+      w.postMessage({ id, search: kind, cfg, bars: columns, from } satisfies ResearchRequest);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -162,13 +165,13 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
 export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
   let current = 0;
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, from) {
       const id = ++current;
       const columns = await engine.raw<BarColumns>('barColumns', { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = core.call('research', { search: kind, cfg, bars: columns });
+        const answer = core.call('research', { search: kind, cfg, bars: columns, from });
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

@@ -4,10 +4,10 @@ import type { RunResearch } from './kit';
 
 export function deskResearch(client: ResearchClient): RunResearch {
   return {
-    zeroTradeSearch: (cfg, win) => client.search('zerotrade', cfg, win.bars),
-    computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars),
-    autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress),
-    walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress),
+    zeroTradeSearch: (cfg, win) => client.search('zerotrade', cfg, win.bars, undefined, win.from),
+    computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars, undefined, win.from),
+    autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress, win.from),
+    walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress, win.from),
     cancel: () => client.cancel(),
   };
 }

@@ -47,7 +47,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
           if (win.bars.length < limits.minRunBars) throw new RunFailure(limits.tooFewRunBars);
           set({ status: 'Backtest …' });
           let cfg = startCfg;
-          let result = await engine.backtest(win.bars, cfg);
+          let result = await engine.backtest(win.bars, cfg, win.from);
           if (!isCurrent()) return null;
           let summary: string | null = null;
           if (result.nTrades === 0 && research.zeroTradeSearch) {
@@ -105,7 +105,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
         cfg: startCfg,
         fallback: 'Monte Carlo fehlgeschlagen',
         compute: async (win, isCurrent) => {
-          const res = await engine.backtest(win.bars, startCfg);
+          const res = await engine.backtest(win.bars, startCfg, win.from);
           if (!isCurrent()) return null;
           const mc = await engine.monteCarlo(startCfg, res, MC_PATHS_ACTION);
           return {
