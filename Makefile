@@ -6,7 +6,7 @@ SHARED  ?= ../shared
 SAN     := build-san
 FUZZ_SECONDS ?= 600
 
-.PHONY: all setup native web launcher run test test-native test-web test-sanitize test-windows sanitize fuzz bench windows datasets clean
+.PHONY: config-type all setup native web launcher run test test-native test-web test-sanitize test-windows sanitize fuzz bench windows datasets clean
 
 all: native web launcher
 
@@ -18,6 +18,10 @@ $(BUILD)/CMakeCache.txt: | setup
 
 native: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS) --target lodrin-cli lodrin-tests $(if $(wildcard bench/*.cpp),lodrin-bench)
+
+# The web app's StrategyConfig type, generated from the C++ field list (checked by make test).
+config-type: native
+	$(BUILD)/lodrin-cli config-type > web/src/engine/strategyConfig.ts
 
 # The browser application (WebAssembly engine + Vite build into web/dist).
 web: native

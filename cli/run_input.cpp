@@ -11,6 +11,7 @@
 #include "core/data/base_series.h"
 #include "core/data/day.h"
 #include "core/data/timeframe.h"
+#include "core/engine/backtest.h"
 #include "core/engine/config.h"
 #include "core/json/config_json.h"
 
@@ -18,9 +19,6 @@ namespace lodrin::cli {
 
 namespace {
 
-// A run needs this many bars, from a file as from a window of the datasets.
-constexpr std::size_t kMinRunBars = 20;
-constexpr const char* kTooFewBars = "Zeitraum zu kurz — weniger als 20 Kerzen.";
 
 bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
   if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
@@ -95,12 +93,12 @@ RunBars barsForRun(const Args& args, const StrategyConfig& cfg) {
   const std::string file = option(args, "--bars");
   if (!file.empty()) {
     Series bars = readBarsFile(file);
-    if (bars.size() < kMinRunBars) throw std::runtime_error(file + ": " + kTooFewBars);
+    if (bars.size() < kMinRunBars) throw std::runtime_error(file + ": " + kTooFewRunBars);
     return {std::move(bars)};
   }
   const std::string dataDir = option(args, "--data");
   WindowedBars windowed = dataDir.empty() ? barsForConfig(cfg) : barsForConfig(cfg, dataDir);
-  if (windowed.bars.size() < kMinRunBars) throw std::runtime_error(kTooFewBars);
+  if (windowed.bars.size() < kMinRunBars) throw std::runtime_error(kTooFewRunBars);
   return {std::move(windowed.bars), windowed.from};
 }
 

@@ -5,8 +5,10 @@
 // registry is the page's; the main thread's instance only uses the configuration rules and the
 // built-in 4-hour span.
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,29 +22,60 @@
 namespace lodrin::bridge {
 namespace {
 
-// Series handed to the main thread by handle; research calls name bars they were given. Only the
-// most recent handles are kept: a handle older than that belongs to a superseded run.
+// Bars handed to the main thread by handle. A handle with an owner (the shown run, a search, a
+// walk-forward) is held until its owner releases it, however many handles others take meanwhile;
+// handles without one are only read for their size and span, so the last kUnowned of them are kept.
+// Ids are never reused, so a released handle answers with an error, never with other bars.
 class Handles {
  public:
-  int add(SharedSeries s, std::string timeframe) {
+  int add(SharedSeries s, std::string timeframe, std::string owner) {
     const int id = next_++;
-    entries_[id] = {std::move(s), std::move(timeframe)};
-    while (entries_.size() > kKeep) entries_.erase(entries_.begin());
+    if (owner.empty()) {
+      unowned_.push_back(id);
+      if (unowned_.size() > kUnowned) {
+        entries_.erase(unowned_.front());
+        unowned_.pop_front();
+      }
+    }
+    entries_[id] = {std::move(s), std::move(timeframe), std::move(owner)};
     return id;
   }
+
   SharedSeries get(int id) const {
     const auto it = entries_.find(id);
-    if (it == entries_.end()) throw std::runtime_error("Die Kerzen dieses Laufs sind nicht mehr vorhanden.");
-    return it->second.bars;
+    if (it != entries_.end()) return it->second.bars;
+    if (id <= 0 || id >= next_) throw std::invalid_argument("Unbekannter Kerzen-Handle: " + std::to_string(id) + ".");
+    if (released_.contains(id))
+      throw std::runtime_error("Die Kerzen dieses Laufs wurden freigegeben; der Lauf, dem sie gehörten, ist beendet.");
+    throw std::runtime_error("Die Kerzen dieses Laufs sind nicht mehr vorhanden.");
+  }
+
+  // Releases every handle of the owner; the count released.
+  int release(const std::string& owner) {
+    if (owner.empty()) throw std::invalid_argument("Freigeben braucht einen Besitzer der Kerzen.");
+    int n = 0;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (it->second.owner != owner) {
+        ++it;
+        continue;
+      }
+      released_.insert(it->first);
+      it = entries_.erase(it);
+      ++n;
+    }
+    return n;
   }
 
  private:
-  static constexpr std::size_t kKeep = 16;
+  static constexpr std::size_t kUnowned = 16;
   struct Entry {
     SharedSeries bars;
     std::string timeframe;
+    std::string owner;
   };
   std::map<int, Entry> entries_;
+  std::deque<int> unowned_;
+  std::set<int> released_;
   int next_ = 1;
 };
 
@@ -91,9 +124,9 @@ const char* reply(const std::function<json()>& work) {
 
 SeriesRegistry& registry() { return state().registry; }
 
-json barsInfo(const SharedSeries& s, const std::string& timeframe) {
+json barsInfo(const SharedSeries& s, const std::string& timeframe, const json& req) {
   const SeriesSpan span = barsSpan(*s);
-  return {{"handle", state().handles.add(s, timeframe)},
+  return {{"handle", state().handles.add(s, timeframe, ownerArg(req))},
           {"length", s->size()},
           {"first", span.start},
           {"last", span.end},
@@ -101,6 +134,13 @@ json barsInfo(const SharedSeries& s, const std::string& timeframe) {
 }
 
 SharedSeries handleBars(const json& handle) { return state().handles.get(handle.get<int>()); }
+
+std::string ownerArg(const json& req) {
+  if (!req.contains("owner") || req.at("owner").is_null()) return {};
+  return req.at("owner").get<std::string>();
+}
+
+int releaseBars(const std::string& owner) { return state().handles.release(owner); }
 
 std::int64_t tradeFromArg(const json& req) {
   const auto it = req.find("from");

@@ -4,8 +4,11 @@
 
 #include "core/data/day.h"
 #include "core/data/timeframe.h"
+#include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/engine/position.h"
 #include "core/engine/signal_families.h"
+#include "core/engine/statistics.h"
 #include "core/json/config_json.h"
 #include "core/research/small_account_hints.h"
 #include "wasm/ops.h"
@@ -28,8 +31,34 @@ json tables() {
                         {"trigger", (f.roles & kTrigger) != 0},
                         {"gate", (f.roles & kGate) != 0},
                         {"exit", (f.roles & kExit) != 0}});
+  const json limits = {{"minRunBars", kMinRunBars},
+                       {"tooFewRunBars", kTooFewRunBars},
+                       {"minMonteCarloTrades", kMinMonteCarloTrades},
+                       {"tooFewTradesForMonteCarlo", kTooFewTradesForMonteCarlo},
+                       {"monteCarloNeedsSample", kMonteCarloNeedsSample}};
   return {{"timeframes", tfs}, {"sampleWindows", windows}, {"presets", ps}, {"haPresets", ha},
-          {"haCustomHint", haPresetHint("custom")}, {"signalFamilies", families}};
+          {"haCustomHint", haPresetHint("custom")}, {"signalFamilies", families}, {"limits", limits}};
+}
+
+// One edit of the desk's record: the patch's values over the current record, by editConfig.
+json editedConfig(const json& req) {
+  const json& current = req.at("cfg");
+  const json& patch = req.at("patch");
+  if (!patch.is_object()) throw std::invalid_argument("Die Änderung der Konfiguration muss ein JSON-Objekt sein.");
+  json edited = current;
+  for (const auto& [key, value] : patch.items()) edited[key] = value;
+  const auto opens = [&](const char* lock) {
+    const auto it = patch.find(lock);
+    return it != patch.end() && it->is_boolean() && !it->get<bool>();
+  };
+  const auto useHtfBias = patch.find("useHtfBias");
+  const ConfigEdit edit{.opensCapital = opens("lockCapital"),
+                        .opensLeverage = opens("lockLeverage"),
+                        .opensStop = opens("lockStop"),
+                        .opensTp = opens("lockTp"),
+                        .setsTimeframe = patch.contains("timeframe"),
+                        .turnsHtfBiasOn = useHtfBias != patch.end() && *useHtfBias == true};
+  return configToJson(editConfig(completeConfig(current), completeConfig(edited), edit));
 }
 
 }  // namespace
@@ -44,6 +73,7 @@ Operations configOps() {
        [](const json& req) -> json {
          return configToJson(applyLocked(completeConfig(req.at("current")), completeConfig(req.at("next"))));
        }},
+      {"editConfig", editedConfig},
       {"normalizeConfig", [](const json& req) -> json { return configToJson(normalizeConfig(req.at("cfg"))); }},
       {"applyHaPreset",
        [](const json& req) -> json {
@@ -58,6 +88,15 @@ Operations configOps() {
          return {{"liqDistancePct", liqDistancePct(lev)},
                  {"formatLiqPct", formatLiqPct(lev)},
                  {"safeStopPct", safeStopPct(lev)}};
+       }},
+      {"fixedMargin",
+       [](const json& req) -> json {
+         const FixedMarginFigures f = fixedMarginFigures(completeConfig(req.at("cfg")));
+         auto optional = [](const std::optional<double>& v) { return v ? json(*v) : json(nullptr); };
+         return {{"fixedMargin", f.fixedMargin},
+                 {"notional", f.notional},
+                 {"tpGain", optional(f.tpGain)},
+                 {"slLoss", optional(f.slLoss)}};
        }},
       {"smallAccountHints",
        [](const json& req) -> json {

@@ -46,11 +46,19 @@ inline constexpr Operations (*kDomains[])() = {
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();
 
-// Registers bars for the main thread and answers {handle, length, first, last, timeframe}.
-json barsInfo(const SharedSeries& s, const std::string& timeframe);
+// Registers bars for the main thread under the request's owner (ownerArg) and answers
+// {handle, length, first, last, timeframe}.
+json barsInfo(const SharedSeries& s, const std::string& timeframe, const json& req = json::object());
 
-// The bars of a handle from barsInfo; throws (German) when it is no longer held.
+// The bars of a handle from barsInfo; throws (German) when it was released or is no longer held.
 SharedSeries handleBars(const json& handle);
+
+// The request's "owner" of the bars it asks for: the shown run, a search, a walk-forward. Without
+// one ("" ) the handle is only kept among the most recent unowned handles.
+std::string ownerArg(const json& req);
+
+// Releases every handle of the owner; the count released. Throws (German) for an empty owner.
+int releaseBars(const std::string& owner);
 
 // Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length;
 // throws (German) when a column is missing or of another length.

@@ -26,13 +26,13 @@ Operations seriesOps() {
          const BaseSeries base = baseArg(req);
          const SharedSeries s = held(base);
          if (!s) throw std::runtime_error("Die Reihe ist noch nicht geladen.");
-         return barsInfo(s, std::string(baseSeriesId(base)));
+         return barsInfo(s, std::string(baseSeriesId(base)), req);
        }},
       {"loadedSeries",
        [](const json& req) -> json {
          const BaseSeries base = baseArg(req);
          const SharedSeries s = held(base);
-         return s ? barsInfo(s, std::string(baseSeriesId(base))) : json(nullptr);
+         return s ? barsInfo(s, std::string(baseSeriesId(base)), req) : json(nullptr);
        }},
       {"baseSeriesFor",
        [](const json& req) -> json { return baseSeriesId(baseSeriesFor(req.at("timeframe").get<std::string>())); }},
@@ -42,7 +42,7 @@ Operations seriesOps() {
       {"barsForTimeframe",
        [](const json& req) -> json {
          const std::string tf = req.at("timeframe").get<std::string>();
-         return barsInfo(registry().barsForTimeframe(tf), tf);
+         return barsInfo(registry().barsForTimeframe(tf), tf, req);
        }},
       {"barsForConfig",
        [](const json& req) -> json {
@@ -50,10 +50,11 @@ Operations seriesOps() {
          WindowedBars w = registry().barsForConfig(cfg);
          const auto start = std::find_if(w.bars.begin(), w.bars.end(), [&](const Bar& b) { return b.t >= w.from; });
          const auto lead = start - w.bars.begin();
-         json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe);
+         json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe, req);
          info["lead"] = lead;
          return {{"bars", info}, {"from", w.from}, {"to", w.to}};
        }},
+      {"releaseBars", [](const json& req) -> json { return releaseBars(req.at("owner").get<std::string>()); }},
   };
 }
 

@@ -6,8 +6,7 @@
 
 #include "core/data/bars_file.h"
 #include "core/data/builtin_dataset.h"
-#include "core/data/series.h"
-#include "core/data/timeframe.h"
+#include "core/data/series_registry.h"
 
 #ifndef LODRIN_DATASETS_DIR
 #define LODRIN_DATASETS_DIR "datasets"
@@ -30,17 +29,15 @@ Series loadIntraday(const std::string& dataDir, std::string_view file, const cha
 
 }  // namespace
 
+// The files stand in for the page's download: the same registry picks the base and resamples.
 Series barsForTimeframe(std::string_view timeframe, const std::string& dataDir) {
-  Series base;
-  if (timeframe == "1m")
-    base = loadIntraday(dataDir, kFile1m, "1-Minuten-Daten konnten nicht geladen werden");
-  else if (isIntraday(timeframe))
-    base = loadIntraday(dataDir, kFile5m, "5-Minuten-Daten konnten nicht geladen werden");
-  else
-    base = base4h();
-  const auto seconds = timeframeSeconds(timeframe);
-  if (!seconds) return base;
-  return resampleBars(std::move(base), *seconds);
+  SeriesRegistry registry{[] { return base4h(); }};
+  const BaseSeries base = baseSeriesFor(timeframe);
+  if (base == BaseSeries::M1)
+    registry.install(base, loadIntraday(dataDir, kFile1m, "1-Minuten-Daten konnten nicht geladen werden"));
+  else if (base == BaseSeries::M5)
+    registry.install(base, loadIntraday(dataDir, kFile5m, "5-Minuten-Daten konnten nicht geladen werden"));
+  return *registry.barsForTimeframe(timeframe);
 }
 
 WindowedBars barsForConfig(const StrategyConfig& cfg, const std::string& dataDir) {

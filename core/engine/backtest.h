@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <span>
 
 #include "core/config/strategy_config.h"
@@ -7,6 +8,10 @@
 #include "core/engine/result.h"
 
 namespace lodrin {
+
+// A run needs this many bars in its window (from a file as from a window of the datasets).
+inline constexpr std::size_t kMinRunBars = 20;
+inline constexpr const char* kTooFewRunBars = "Zeitraum zu kurz — weniger als 20 Kerzen.";
 
 // Deterministic simulation of the configuration on exactly these bars (no window cut; bars before
 // `options.tradeFrom` only warm the indicators up). Never throws on market data.

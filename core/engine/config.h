@@ -28,6 +28,23 @@ StrategyConfig clampStop(const StrategyConfig& cfg);
 // sizeByLeverage; stopAtr, useAtr and atrLen; tpPct and tpAtr), current's four locks, then clampStop.
 StrategyConfig applyLocked(const StrategyConfig& current, const StrategyConfig& next);
 
+// What one edit of the desk's record says besides its values: the locks it opens, and whether it
+// sets the timeframe or switches the higher-timeframe bias on.
+struct ConfigEdit {
+  bool opensCapital = false;
+  bool opensLeverage = false;
+  bool opensStop = false;
+  bool opensTp = false;
+  bool setsTimeframe = false;
+  bool turnsHtfBiasOn = false;
+};
+
+// The record after an edit: `edited` (current with the edit's values) under current's closed locks,
+// a lock the edit opens releasing its fields at once, the locks as edited; a higher timeframe that
+// no longer lies above a changed timeframe, or is missing when the bias is switched on, becomes
+// the timeframe's default one; then clampStop.
+StrategyConfig editConfig(const StrategyConfig& current, const StrategyConfig& edited, const ConfigEdit& edit);
+
 // The switch and indicator-parameter part of the base configuration: `cfg` with every signal and
 // filter switch, their parameters, the Heikin-Ashi setup, the higher-timeframe fields and the
 // four locks set to their base values. Other fields (identity, window, exits, sizing, costs,

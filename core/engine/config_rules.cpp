@@ -124,4 +124,23 @@ StrategyConfig applyLocked(const StrategyConfig& current, const StrategyConfig& 
   return clampStop(c);
 }
 
+StrategyConfig editConfig(const StrategyConfig& current, const StrategyConfig& edited, const ConfigEdit& edit) {
+  StrategyConfig guard = current;
+  if (edit.opensCapital) guard.lockCapital = false;
+  if (edit.opensLeverage) guard.lockLeverage = false;
+  if (edit.opensStop) guard.lockStop = false;
+  if (edit.opensTp) guard.lockTp = false;
+  StrategyConfig c = applyLocked(guard, edited);
+  c.lockCapital = edited.lockCapital;
+  c.lockLeverage = edited.lockLeverage;
+  c.lockStop = edited.lockStop;
+  c.lockTp = edited.lockTp;
+  if (edit.setsTimeframe && c.useHtfBias) {
+    const std::vector<std::string> higher = higherTimeframes(c.timeframe);
+    if (std::find(higher.begin(), higher.end(), c.htfTimeframe) == higher.end()) c.htfTimeframe = defaultHtf(c.timeframe);
+  }
+  if (edit.turnsHtfBiasOn && c.htfTimeframe.empty()) c.htfTimeframe = defaultHtf(c.timeframe);
+  return clampStop(c);
+}
+
 }  // namespace lodrin

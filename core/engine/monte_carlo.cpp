@@ -12,7 +12,6 @@
 namespace lodrin {
 namespace {
 
-constexpr int kMinTrades = 6;
 constexpr int kMaxCheckpoints = 40;
 constexpr int kBins = 12;
 
@@ -183,8 +182,8 @@ std::string verdictLabel(const std::string& verdict) {
 }
 
 std::string monteCarloRefusal(const StrategyConfig& cfg, const BacktestResult& result) {
-  if (result.trades.size() < static_cast<std::size_t>(kMinTrades))
-    return "Zu wenig Trades für Monte Carlo (mindestens 6).";
+  if (result.trades.size() < static_cast<std::size_t>(kMinMonteCarloTrades))
+    return kTooFewTradesForMonteCarlo;
   // Non-finite inputs would poison every figure (and the sorts); treat them as a failed spread.
   const double capital = cfg.capital > 0 ? cfg.capital : result.initial;
   if (!std::isfinite(capital)) return "Monte Carlo nicht möglich: das Startkapital ist keine endliche Zahl.";
@@ -208,7 +207,7 @@ std::optional<MonteCarloResult> monteCarloChecked(const StrategyConfig& cfg, con
   if (paths < 1 || paths > kMaxMonteCarloPaths)
     throw std::invalid_argument("Monte Carlo: die Zahl der Pfade muss zwischen 1 und " +
                                 std::to_string(kMaxMonteCarloPaths) + " liegen.");
-  if (result.trades.size() < static_cast<std::size_t>(kMinTrades)) return std::nullopt;
+  if (result.trades.size() < static_cast<std::size_t>(kMinMonteCarloTrades)) return std::nullopt;
   if (const std::string why = monteCarloRefusal(cfg, result); !why.empty()) throw std::runtime_error(why);
   try {
     return simulate(cfg, result, paths);

@@ -17,12 +17,23 @@ const char* sideName(Side side) { return side == Side::Long ? "long" : "short"; 
 
 }  // namespace
 
+bool usesFixedMargin(const StrategyConfig& cfg) { return cfg.sizeByLeverage || cfg.capital <= kFixedMarginCapital; }
+
+FixedMarginFigures fixedMarginFigures(const StrategyConfig& cfg) {
+  FixedMarginFigures f;
+  f.fixedMargin = usesFixedMargin(cfg);
+  f.notional = cfg.capital * cfg.leverage;
+  if (cfg.tpPct > 0) f.tpGain = f.notional * cfg.tpPct / 100;
+  if (!cfg.useAtr && cfg.stopAtr > 0) f.slLoss = f.notional * std::abs(cfg.stopAtr) / 100;
+  return f;
+}
+
 RunTerms runTerms(const StrategyConfig& cfg) {
   RunTerms r;
   r.feeFraction = feePercent(cfg) / 100;
   r.slippage = cfg.slipBps / 10000;
   r.leverage = std::max(1.0, cfg.leverage);
-  r.fixedMargin = cfg.sizeByLeverage || cfg.capital <= 100;
+  r.fixedMargin = usesFixedMargin(cfg);
   r.capital = cfg.capital;
   r.riskPct = cfg.riskPct;
   r.ddThrottle = cfg.ddThrottle;

@@ -18,6 +18,24 @@ namespace lodrin {
 // skipped (a resampled series can carry a stamp on two bars). Positions and buy-and-hold share it.
 inline constexpr std::int64_t kFundingSpacing = 25200;
 
+// Accounts up to this capital (USDC) are always sized with a fixed margin.
+inline constexpr double kFixedMarginCapital = 100;
+
+// Fixed-margin sizing: every position is capital × leverage, not a share of the account. Asked for
+// (sizeByLeverage) or forced by a small account.
+bool usesFixedMargin(const StrategyConfig& cfg);
+
+// What a fixed-margin position puts at stake, as the screens and the bot brief state it: the
+// notional (capital × leverage as set) and the money at the take-profit and at a percentage stop
+// before fees; absent when the configuration has no such exit.
+struct FixedMarginFigures {
+  bool fixedMargin = false;
+  double notional = 0;
+  std::optional<double> tpGain;
+  std::optional<double> slLoss;
+};
+FixedMarginFigures fixedMarginFigures(const StrategyConfig& cfg);
+
 // Constants of one run, derived from the normalised configuration.
 struct RunTerms {
   double feeFraction = 0;  // of the notional, on every fill

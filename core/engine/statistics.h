@@ -104,6 +104,12 @@ std::optional<MonteCarloResult> monteCarlo(const StrategyConfig& cfg, const Back
 // Most paths a caller may ask for: the checkpoint table holds paths × 40 values in memory.
 inline constexpr int kMaxMonteCarloPaths = 100000;
 
+// Fewest trades a spread is drawn from, and what the desk says below it: as the answer to the Monte
+// Carlo action, and as the summary of a run that drew no spread.
+inline constexpr int kMinMonteCarloTrades = 6;
+inline constexpr const char* kTooFewTradesForMonteCarlo = "Zu wenig Trades für Monte Carlo (mindestens 6).";
+inline constexpr const char* kMonteCarloNeedsSample = "Weniger als 6 Trades — Monte Carlo braucht eine Stichprobe.";
+
 // Why monteCarlo gives none for this result, as a German sentence; empty when it can run.
 std::string monteCarloRefusal(const StrategyConfig& cfg, const BacktestResult& result);
 

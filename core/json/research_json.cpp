@@ -34,6 +34,7 @@ nlohmann::json walkForwardReportToJson(const WalkForwardReport& r) {
           {"efficiency", jsonNumber(r.efficiency)},
           {"foldsPass", r.foldsPass},
           {"verdict", r.verdict},
+          {"verdictLabel", walkForwardVerdictLabel(r.verdict)},
           {"blurb", r.blurb},
           {"result", resultToJson(r.result)}};
 }

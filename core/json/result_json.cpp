@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/engine/statistics.h"
+
 namespace lodrin {
 namespace {
 
@@ -152,6 +154,7 @@ nlohmann::json monteCarloToJson(const MonteCarloResult& mc) {
           {"band", std::move(band)},
           {"hist", std::move(hist)},
           {"verdict", mc.verdict},
+          {"verdictLabel", verdictLabel(mc.verdict)},
           {"blurb", mc.blurb}};
 }
 

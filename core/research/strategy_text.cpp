@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/engine/config.h"
+#include "core/engine/position.h"
 #include "core/text/lower_case.h"
 #include "core/text/plain_number.h"
 #include "core/text/utf8.h"
@@ -84,7 +85,7 @@ StrategyConfig freshConfig(const StrategyConfig& current) {
   c.sampleTo = current.sampleTo;
   c.capital = current.capital > 0 ? current.capital : 5;
   c.leverage = current.leverage > 0 ? current.leverage : 5;
-  c.sizeByLeverage = current.capital <= 100 ? true : current.sizeByLeverage;
+  c.sizeByLeverage = current.capital <= kFixedMarginCapital ? true : current.sizeByLeverage;
   c.feePct = current.feePct > 0 ? current.feePct : 0.0432;
   c.slipBps = current.slipBps > 0 ? current.slipBps : 1;
   c.riskPct = current.riskPct > 0 ? current.riskPct : 1;

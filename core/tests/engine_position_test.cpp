@@ -239,5 +239,41 @@ INSTANTIATE_TEST_SUITE_P(
                       100, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Fixed-margin sizing as the screens and the bot brief state it, and the threshold the run uses.
+TEST(FixedMargin, FiguresOfTheSizing) {
+  struct Row {
+    const char* what;
+    bool sizeByLeverage;
+    double capital, leverage, tpPct, stopAtr;
+    bool useAtr;
+    bool fixed;
+    double notional;
+    std::optional<double> tpGain, slLoss;
+  };
+  const std::vector<Row> rows = {
+      {"small account, % stop and TP", false, 5, 40, 0.75, 0.4, false, true, 200, 1.5, 0.8},
+      {"at the threshold", false, 100, 3, 0, 0, false, true, 300, std::nullopt, std::nullopt},
+      {"above it, asked for", true, 2500.5, 2.5, 0, 2, true, true, 6251.25, std::nullopt, std::nullopt},
+      {"above it, risk sizing", false, 100.01, 3, 1, 1, false, false, 300.03, 3.0003, 3.0003},
+  };
+  for (const Row& r : rows) {
+    StrategyConfig cfg = baseConfig();
+    cfg.sizeByLeverage = r.sizeByLeverage;
+    cfg.capital = r.capital;
+    cfg.leverage = r.leverage;
+    cfg.tpPct = r.tpPct;
+    cfg.stopAtr = r.stopAtr;
+    cfg.useAtr = r.useAtr;
+    const FixedMarginFigures f = fixedMarginFigures(cfg);
+    EXPECT_EQ(f.fixedMargin, r.fixed) << r.what;
+    EXPECT_EQ(runTerms(normalizeConfig(cfg)).fixedMargin, r.fixed) << r.what;
+    EXPECT_DOUBLE_EQ(f.notional, r.notional) << r.what;
+    ASSERT_EQ(f.tpGain.has_value(), r.tpGain.has_value()) << r.what;
+    if (r.tpGain) EXPECT_DOUBLE_EQ(*f.tpGain, *r.tpGain) << r.what;
+    ASSERT_EQ(f.slLoss.has_value(), r.slLoss.has_value()) << r.what;
+    if (r.slLoss) EXPECT_DOUBLE_EQ(*f.slLoss, *r.slLoss) << r.what;
+  }
+}
+
 }  // namespace
 }  // namespace lodrin

@@ -124,12 +124,13 @@ TEST(MonteCarloJson, WritesTheSpread) {
   mc.verdict = "maessig";
   mc.blurb = "Monte Carlo …";
   const auto j = monteCarloToJson(mc);
-  EXPECT_EQ(j.size(), 10u);
+  EXPECT_EQ(j.size(), 11u);
   EXPECT_EQ(j["nPaths"], 2000);
   EXPECT_EQ(j["band"][0], (nlohmann::json{{"i", 3}, {"p5", 950.0}, {"p50", 1010.0}, {"p95", 1080.0}}));
   EXPECT_EQ(j["hist"].size(), 12u);
   EXPECT_TRUE(j["hist"][1]["mid"].is_null());
   EXPECT_EQ(j["verdict"], "maessig");
+  EXPECT_EQ(j["verdictLabel"], "mäßig robust");
   EXPECT_EQ(j["blurb"], "Monte Carlo …");
   EXPECT_EQ(j["medianDd"], -0.12);
 }

@@ -5,6 +5,7 @@ import { createStore } from 'zustand/vanilla';
 import { pointExchangesAtForTests } from '../src/data/exchange';
 import { LIVE_CACHE_KEYS, readLiveCache } from '../src/data/liveCache';
 import { marketActions, updateNote } from '../src/app/store/market';
+import { BarOwners } from '../src/app/store/barOwners';
 import type { Bar, BaseSeries } from '../src/engine/types';
 import { formingOpen, startFakeExchange, walkSeries, type FakeExchange } from './fakeExchange';
 
@@ -114,6 +115,7 @@ function desk(builtinBehind = 10) {
     storage,
     sleep: () => Promise.resolve(),
     counters,
+    owners: new BarOwners(() => {}),
     later: (fn, ms) => timers.push([fn, ms]),
   });
   /** A plain run as the store's run frame does it: token, running, publish only while current. */

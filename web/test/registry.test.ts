@@ -2,6 +2,7 @@ import fs from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { describe, expect, it, vi } from 'vitest';
 import type { FetchFn } from '../src/data/registry';
+import type { StrategyConfig } from '../src/engine/types';
 import { localEngine, v5m1Bytes } from './harness';
 
 // Where the built-in intraday files end: what the registry answers before a file is loaded.
@@ -107,5 +108,40 @@ describe('series registry in the engine worker', () => {
       vi.unstubAllGlobals();
     }
     expect((await client.load5m()).length).toBe(5);
+  });
+});
+
+describe('bar handles and their owners', () => {
+  const released = /^Die Kerzen dieses Laufs wurden freigegeben/;
+
+  it('a search holding many windows leaves the shown run its bars; released handles fail', async () => {
+    const { client } = await localEngine();
+    const cfg = await client.raw<StrategyConfig>('baseConfig');
+    const shown = await client.barsForConfig(cfg, 'lauf-1');
+    const unowned = await client.barsForTimeframe('1d');
+    const windows = [];
+    for (let i = 0; i < 40; i++) windows.push(await client.barsForTimeframe(i % 2 ? '4h' : '1d', 'suche-1'));
+    for (let i = 0; i < 16; i++) await client.barsForTimeframe('1d');
+
+    const result = await client.backtest(shown.bars, cfg);
+    expect((await client.backtest(windows[0], cfg)).nTrades).toBeGreaterThanOrEqual(0);
+    await expect(client.backtest(unowned, cfg)).rejects.toThrow(/^Die Kerzen dieses Laufs sind nicht mehr vorhanden\.$/);
+
+    expect(await client.releaseBars('suche-1')).toBe(40);
+    expect(await client.releaseBars('suche-1')).toBe(0);
+    await expect(client.backtest(windows[39], cfg)).rejects.toThrow(released);
+    await expect(client.raw('barColumns', { handle: windows[0].handle })).rejects.toThrow(released);
+    expect(await client.backtest(shown.bars, cfg)).toEqual(result);
+
+    expect(await client.releaseBars('lauf-1')).toBe(1);
+    await expect(client.backtest(shown.bars, cfg)).rejects.toThrow(released);
+  });
+
+  it('names a handle it never gave out and refuses a release without an owner', async () => {
+    const { client } = await localEngine();
+    const cfg = await client.raw<StrategyConfig>('baseConfig');
+    for (const handle of [0, -3, 999_999])
+      await expect(client.backtest({ handle } as never, cfg)).rejects.toThrow(`Unbekannter Kerzen-Handle: ${handle}.`);
+    await expect(client.releaseBars('')).rejects.toThrow('Freigeben braucht einen Besitzer der Kerzen.');
   });
 });

@@ -208,13 +208,17 @@ describe('saved strategies and slots', () => {
 
 /** An engine whose bar requests wait until the test lets each one go. */
 function gatedEngine(inner: EngineClient) {
-  const gates: { go: () => void; fail: (e: Error) => void }[] = [];
+  const gates: { go: () => Promise<WindowedBars>; fail: (e: Error) => void }[] = [];
   const engine: EngineClient = {
     ...inner,
-    barsForConfig: (cfg) =>
+    barsForConfig: (cfg, owner) =>
       new Promise<WindowedBars>((resolve, reject) => {
         gates.push({
-          go: () => void inner.barsForConfig(cfg).then(resolve, reject),
+          go: () => {
+            const win = inner.barsForConfig(cfg, owner);
+            win.then(resolve, reject);
+            return win;
+          },
           fail: reject,
         });
       }),
@@ -244,6 +248,36 @@ describe('run frame', () => {
     await new Promise((r) => setTimeout(r, 20));
     expect(s().error).toBeNull();
     expect(s().result).toBe(published);
+  });
+
+  it('keeps the shown run\'s bars; a replaced or stale run\'s bars are released, never read', async () => {
+    const { client } = await localEngine();
+    const { engine, gates } = gatedEngine(client);
+    const { store } = await deskForTest({ engine });
+    const s = () => store.getState();
+    const released = /^Die Kerzen dieses Laufs wurden freigegeben/;
+    const tick = () => new Promise((r) => setTimeout(r, 0));
+
+    s().run();
+    await tick();
+    const first = await gates[0].go();
+    await settled(store);
+    expect(s().bars.handle).toBe(first.bars.handle);
+
+    s().setCfg({ timeframe: '1d' });
+    s().run();
+    await tick();
+    s().setCfg({ timeframe: '4h' });
+    s().run();
+    await tick();
+    const stale = await gates[1].go();
+    const shown = await gates[2].go();
+    await settled(store);
+    await new Promise((r) => setTimeout(r, 20));
+    expect(s().bars.handle).toBe(shown.bars.handle);
+    expect((await client.backtest(shown.bars, s().cfg, shown.from)).nTrades).toBe(s().result!.nTrades);
+    await expect(client.backtest(first.bars, s().cfg)).rejects.toThrow(released);
+    await expect(client.backtest(stale.bars, s().cfg)).rejects.toThrow(released);
   });
 
   it('fails a window of fewer than 20 candles with the verbatim message', async () => {

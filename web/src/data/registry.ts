@@ -65,14 +65,15 @@ export class SeriesRegistry {
     return this.core.call('liveTail', { base });
   }
 
-  async barsForTimeframe(timeframe: string): Promise<BarsInfo> {
+  /** `owner` holds the handle until it releases it (see the client). */
+  async barsForTimeframe(timeframe: string, owner?: string): Promise<BarsInfo> {
     await this.ensure(this.core.call<BaseSeries>('baseSeriesFor', { timeframe }));
-    return this.core.call('barsForTimeframe', { timeframe });
+    return this.core.call('barsForTimeframe', { timeframe, owner });
   }
 
-  async barsForConfig(cfg: StrategyConfig): Promise<WindowedBars> {
+  async barsForConfig(cfg: StrategyConfig, owner?: string): Promise<WindowedBars> {
     await this.ensure(this.core.call<BaseSeries>('baseSeriesFor', { timeframe: cfg.timeframe }));
-    return this.core.call('barsForConfig', { cfg });
+    return this.core.call('barsForConfig', { cfg, owner });
   }
 
   private load(base: Intraday): Promise<BarsInfo> {

@@ -13,8 +13,14 @@ import type {
 
 /** What the main thread may ask of the engine worker; every answer arrives asynchronously. */
 export interface EngineClient {
-  barsForConfig(cfg: StrategyConfig): Promise<WindowedBars>;
-  barsForTimeframe(timeframe: string): Promise<BarsInfo>;
+  /**
+   * Bars held by the engine worker under `owner` until the owner releases them (`releaseBars`);
+   * without an owner only the most recent unowned handles are kept.
+   */
+  barsForConfig(cfg: StrategyConfig, owner?: string): Promise<WindowedBars>;
+  barsForTimeframe(timeframe: string, owner?: string): Promise<BarsInfo>;
+  /** Releases every handle of the owner; a later request on one of them fails. The count released. */
+  releaseBars(owner: string): Promise<number>;
   base4h(): Promise<BarsInfo>;
   load5m(): Promise<BarsInfo>;
   load1m(): Promise<BarsInfo>;
@@ -43,8 +49,9 @@ type Send = (op: string, args: Record<string, unknown>) => Promise<unknown>;
 function typedClient(send: Send): EngineClient {
   const call = <T>(op: string, args: Record<string, unknown> = {}) => send(op, args) as Promise<T>;
   return {
-    barsForConfig: (cfg) => call('barsForConfig', { cfg }),
-    barsForTimeframe: (timeframe) => call('barsForTimeframe', { timeframe }),
+    barsForConfig: (cfg, owner) => call('barsForConfig', { cfg, owner }),
+    barsForTimeframe: (timeframe, owner) => call('barsForTimeframe', { timeframe, owner }),
+    releaseBars: (owner) => call('releaseBars', { owner }),
     base4h: () => call('base4h'),
     load5m: () => call('load5m'),
     load1m: () => call('load1m'),

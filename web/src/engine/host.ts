@@ -36,9 +36,11 @@ export class EngineHost {
     if ((ANALYSIS_OPS as readonly string[]).includes(op)) return this.core.call(op, args);
     switch (op) {
       case 'barsForConfig':
-        return r.barsForConfig(args.cfg as StrategyConfig);
+        return r.barsForConfig(args.cfg as StrategyConfig, args.owner as string | undefined);
       case 'barsForTimeframe':
-        return r.barsForTimeframe(String(args.timeframe));
+        return r.barsForTimeframe(String(args.timeframe), args.owner as string | undefined);
+      case 'releaseBars':
+        return this.core.call('releaseBars', args);
       case 'load5m':
         return r.load5m();
       case 'load1m':

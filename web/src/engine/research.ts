@@ -37,6 +37,8 @@ export type WalkForwardReport = {
   efficiency: number;
   foldsPass: number;
   verdict: 'robust' | 'maessig' | 'schwach';
+  /** The engine's German label of the verdict. */
+  verdictLabel: string;
   blurb: string;
   result: BacktestResult;
 };

@@ -1,7 +1,7 @@
 import type { LearnCards } from './analysis';
 import { wellFormed, type CatalogCards } from './catalog';
 import type { EngineModule } from './wasm';
-import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
+import type { BarsInfo, CoreTables, FixedMarginFigures, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
 /**
  * The configuration rules the store needs synchronously, answered by a main-thread instance of
@@ -23,6 +23,13 @@ export class ConfigRules {
   applyLocked(current: StrategyConfig, next: StrategyConfig): StrategyConfig {
     return this.core.call('applyLocked', { current, next });
   }
+  /**
+   * The record after one edit: the patch under the current locks (a lock the patch opens frees its
+   * fields at once), the higher timeframe fixed up for a new timeframe, the stop clamped.
+   */
+  editConfig(cfg: StrategyConfig, patch: Partial<StrategyConfig>): StrategyConfig {
+    return this.core.call('editConfig', { cfg, patch });
+  }
   /** The record as the engine and the text views read it (field rules, then the stop clamp). */
   normalizeConfig(cfg: StrategyConfig): StrategyConfig {
     return this.core.call('normalizeConfig', { cfg });
@@ -34,6 +41,10 @@ export class ConfigRules {
   /** Liquidation distance, its German text and the widest allowed stop for a leverage. */
   leverageInfo(leverage: number): LeverageInfo {
     return this.core.call('leverageInfo', { leverage: Number.isFinite(leverage) ? leverage : 1 });
+  }
+  /** Fixed-margin sizing of the configuration: whether it applies, notional, money at TP and SL. */
+  fixedMargin(cfg: StrategyConfig): FixedMarginFigures {
+    return this.core.call('fixedMargin', { cfg });
   }
   /** Hints that follow from the configuration alone for a 5–100 USDC account. */
   smallAccountHints(cfg: StrategyConfig): TuneHintMap {

@@ -71,6 +71,8 @@ export interface MonteCarloResult {
   band: { i: number; p5: number; p50: number; p95: number }[];
   hist: { mid: number; share: number }[];
   verdict: 'robust' | 'maessig' | 'schwach' | string;
+  /** The engine's German label of the verdict. */
+  verdictLabel: string;
   blurb: string;
 }
 
@@ -146,6 +148,27 @@ export interface CoreTables {
   haCustomHint: string;
   /** The engine's signal families and filters, in the order of the add menu. */
   signalFamilies: SignalFamilyInfo[];
+  limits: EngineLimits;
+}
+
+/** The engine's least amounts for a run and a Monte-Carlo spread, with what the desk says below them. */
+export interface EngineLimits {
+  minRunBars: number;
+  tooFewRunBars: string;
+  minMonteCarloTrades: number;
+  tooFewTradesForMonteCarlo: string;
+  monteCarloNeedsSample: string;
+}
+
+/**
+ * Fixed-margin sizing of a configuration (capital × leverage per position, no compounding): whether
+ * it applies, the notional, and the money at the take-profit and a percentage stop before fees.
+ */
+export interface FixedMarginFigures {
+  fixedMargin: boolean;
+  notional: number;
+  tpGain: number | null;
+  slLoss: number | null;
 }
 
 /** One row of the engine's family registry: what its switch does in a run. */

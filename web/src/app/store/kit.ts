@@ -6,6 +6,7 @@ import { errorMessage } from '../../engine/host';
 import type { ConfigRules } from '../../engine/rules';
 import type { LookaheadReport } from '../../engine/research';
 import type { BacktestResult, BarsInfo, StrategyConfig, WindowedBars } from '../../engine/types';
+import { engineBarOwners, type BarOwners } from './barOwners';
 import { takeSnapshot } from './history';
 import { noticingWriter, SAVE_FAILED, type KeyValueStorage } from './persistence';
 import type { DeskStore } from './slices';
@@ -80,6 +81,8 @@ export interface DeskKit {
   later: (fn: () => void, ms: number) => void;
   /** The run, update and snapshot counters; only the market update moves them by hand. */
   counters: Counters;
+  /** Owners of the bars each run holds in the engine; the shown run's stay, the others are released. */
+  owners: BarOwners;
   /** The undo snapshot an action takes before it changes the configuration. */
   snapshot: (forced: boolean) => Pick<DeskState, 'cfgPast' | 'cfgFuture'>;
   /** Token, status, paint pause, bars, compute, publish only while the token is current. */
@@ -128,6 +131,7 @@ export function deskKit(
   const sleep = deps.sleep ?? ((ms: number) => new Promise<void>((r) => setTimeout(r, ms)));
   const later = deps.later ?? ((fn: () => void, ms: number) => void setTimeout(fn, ms));
   const counters: Counters = { run: 0, update: 0, snapshot: { last: 0, now: 0 } };
+  const owners = engineBarOwners(engine);
 
   const snapshot = (forced: boolean) => {
     counters.snapshot.now = now();
@@ -141,15 +145,19 @@ export function deskKit(
     const isCurrent = () => counters.run === token;
     set({ running: true, status: opts.status, error: null, ...opts.start });
     await sleep(RUN_PAINT_DELAY_MS);
+    const owner = owners.take();
     try {
-      const win = await engine.barsForConfig(opts.cfg);
+      const win = await engine.barsForConfig(opts.cfg, owner);
       if (!isCurrent()) return;
       const publication = await opts.compute(win, isCurrent);
       if (!isCurrent() || publication === null) return;
       set({ ...publication, running: false, status: null });
+      if (publication.bars === win.bars) owners.show(owner);
     } catch (e) {
       if (!isCurrent()) return;
       set({ running: false, status: null, error: errorMessage(e) || opts.fallback });
+    } finally {
+      owners.end(owner);
     }
   };
 
@@ -198,6 +206,7 @@ export function deskKit(
     sleep,
     later,
     counters,
+    owners,
     snapshot,
     runFrame,
     loadConfig(next, alsoClear = {}) {

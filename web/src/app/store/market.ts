@@ -7,6 +7,7 @@ import type { Bar, BaseSeries } from '../../engine/types';
 import { fetchLive, type LiveSource } from '../../data/exchange';
 import { restoreLiveCaches, saveLiveCaches, type CacheStorage } from '../../data/liveCache';
 import { formatDateTime } from '../controls/format';
+import type { BarOwners } from './barOwners';
 import type { DeskState, DeskStore } from './types';
 
 export const FIRST_UPDATE_DELAY_MS = 250;
@@ -25,6 +26,8 @@ export interface MarketDeps {
   sleep(ms: number): Promise<void>;
   /** The store's run and update counters (shared with its run frame). */
   counters: { run: number; update: number };
+  /** Owners of the bars in the engine (shared with the run frame): the update's run takes one. */
+  owners: BarOwners;
   /** Timer for the first update after start. */
   later?: (fn: () => void, ms: number) => void;
 }
@@ -62,7 +65,7 @@ function failureText(e: unknown): string {
 }
 
 export function marketActions(deps: MarketDeps): MarketActions {
-  const { get, set, engine, storage, sleep, counters } = deps;
+  const { get, set, engine, storage, sleep, counters, owners } = deps;
   const later = deps.later ?? ((fn, ms) => void setTimeout(fn, ms));
 
   const merge = (base: BaseSeries, fetched: Fetched) =>
@@ -84,6 +87,7 @@ export function marketActions(deps: MarketDeps): MarketActions {
     else set({ updating: true, running: true, status: 'Marktdaten werden geladen …', error: null });
     await sleep(UPDATE_PAINT_DELAY_MS);
 
+    let owner: string | null = null;
     try {
       const after4h = await engine.lastBarTime('4h');
       const after5m = (await engine.lastBarTime('5m')) || after4h;
@@ -131,7 +135,8 @@ export function marketActions(deps: MarketDeps): MarketActions {
 
       set(quiet ? { lastUpdateNote: note } : { lastUpdateNote: note, updating: false, status: 'Backtest mit neuen Daten …' });
       const cfg = { ...get().cfg };
-      const win = await engine.barsForConfig(cfg);
+      owner = owners.take();
+      const win = await engine.barsForConfig(cfg, owner);
       if (!updateCurrent()) return yieldToNewer();
       if (!quiet && !runCurrent()) {
         set({ updating: false, lastUpdateNote: note });
@@ -160,6 +165,7 @@ export function marketActions(deps: MarketDeps): MarketActions {
         lastUpdateNote: note,
         ...(quiet ? {} : { mobileTab: 'charts' as const }),
       });
+      owners.show(owner);
     } catch (e) {
       if (!updateCurrent()) return yieldToNewer();
       if (quiet) {
@@ -170,6 +176,8 @@ export function marketActions(deps: MarketDeps): MarketActions {
         // A run started meanwhile owns `running` and the status line.
         set({ updating: false, error: failureText(e) });
       }
+    } finally {
+      if (owner !== null) owners.end(owner);
     }
   }
 

@@ -15,11 +15,10 @@ import {
   keyFigures,
   mcFigures,
   mcHeadline,
-  mcVerdict,
   positionLine,
   wfFootline,
   wfHeadline,
-  wfVerdict,
+  verdictView,
   type WalkForwardView,
 } from './overviewTexts';
 
@@ -46,7 +45,7 @@ export const ResultOverview = memo(function ResultOverview() {
       </Card>
     );
   }
-  const line = positionLine(cfg);
+  const line = positionLine(cfg, coreRules().fixedMargin(cfg));
   const exhausted = exhaustedText(result);
   return (
     <div className="grid gap-4" data-testid="result-overview">
@@ -82,7 +81,7 @@ export const ResultOverview = memo(function ResultOverview() {
 });
 
 function WalkForwardCard({ wf }: { wf: WalkForwardView }) {
-  const verdict = wfVerdict(wf.verdict);
+  const verdict = verdictView(wf);
   const th = 'px-2 py-1.5 text-left text-xs font-normal uppercase tracking-[0.12em] text-subtle';
   const td = 'px-2 py-1.5 whitespace-nowrap tabular-nums';
   return (
@@ -133,7 +132,7 @@ function WalkForwardCard({ wf }: { wf: WalkForwardView }) {
 }
 
 function MonteCarloCard({ mc, cfg }: { mc: MonteCarloResult; cfg: StrategyConfig }) {
-  const verdict = mcVerdict(mc.verdict);
+  const verdict = verdictView(mc);
   return (
     <Card data-testid="monte-carlo">
       <div className="mb-3 flex flex-wrap items-baseline justify-between gap-2">

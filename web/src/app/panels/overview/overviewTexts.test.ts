@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { loadCore } from '../../../../test/harness';
+import { ConfigRules } from '../../../engine/rules';
 import type { BacktestResult, MonteCarloResult } from '../../../engine/types';
 import {
   builtinDataLine,
@@ -7,12 +9,11 @@ import {
   histTitle,
   keyFigures,
   mcFigures,
-  mcVerdict,
   positionLine,
   runningText,
   wfFootline,
   wfHeadline,
-  wfVerdict,
+  verdictView,
   type WalkForwardFold,
 } from './overviewTexts';
 
@@ -85,13 +86,18 @@ describe('exhaustedText', () => {
 });
 
 describe('positionLine', () => {
+  let rules: ConfigRules;
+  beforeAll(async () => {
+    rules = new ConfigRules(await loadCore());
+  });
   it.each([
     [{ sizeByLeverage: false, capital: 5, leverage: 40, tpPct: 0.75 }, 'Isolated 5 USDC × 40× = 200 USDC Notional je Trade · TP 0,75% ≈ 1,50 USDC vor Fees. Size compoundet nicht mit dem Konto.'],
     [{ sizeByLeverage: true, capital: 2500.5, leverage: 2.5, tpPct: 0 }, 'Isolated 2.500,5 USDC × 2.5× = 6.251,25 USDC Notional je Trade. Size compoundet nicht mit dem Konto.'],
     [{ sizeByLeverage: false, capital: 100, leverage: 3, tpPct: 1.23456 }, 'Isolated 100 USDC × 3× = 300 USDC Notional je Trade · TP 1,2346% ≈ 3,70 USDC vor Fees. Size compoundet nicht mit dem Konto.'],
     [{ sizeByLeverage: false, capital: 1000, leverage: 3, tpPct: 1 }, null],
-  ])('%j', (cfg, line) => {
-    expect(positionLine(cfg)).toBe(line);
+  ])('%j', (fields, line) => {
+    const cfg = { ...rules.clearedConfig(), ...fields };
+    expect(positionLine(cfg, rules.fixedMargin(cfg))).toBe(line);
   });
 });
 
@@ -147,15 +153,16 @@ describe('walk-forward', () => {
   });
 
   it('headline, foot line and verdicts', () => {
-    const wf = { folds: [fold, fold, fold], foldsPass: 2, efficiency: 0.456, oosWr: 0.5534, oosPf: 1.2, oosWins: 12, oosLosses: 9, verdict: 'maessig' };
+    const wf = { folds: [fold, fold, fold], foldsPass: 2, efficiency: 0.456, oosWr: 0.5534, oosPf: 1.2, oosWins: 12, oosLosses: 9, verdict: 'maessig', verdictLabel: 'mäßig robust' };
     expect(wfHeadline(wf)).toBe(' · 2/3 Fenster · Effizienz 46 %');
     expect(wfFootline(wf)).toBe('OOS-WR 55.3 % · PF 1.20 · 12 W / 9 L in ungesehenen Fenstern. Trainingsstrecken zählen nicht.');
-    expect(['robust', 'maessig', 'schwach'].map((v) => wfVerdict(v))).toEqual([
-      { label: 'robust', tone: 'gain' },
-      { label: 'mäßig robust', tone: 'muted' },
-      { label: 'schwach / überangepasst', tone: 'loss' },
+    expect(['robust', 'maessig', 'schwach', 'neu'].map((verdict) => verdictView({ verdict, verdictLabel: 'L' }).tone)).toEqual([
+      'gain',
+      'muted',
+      'loss',
+      'fg',
     ]);
-    expect(mcVerdict('schwach')).toEqual({ label: 'anfällig', tone: 'loss' });
+    expect(verdictView({ verdict: 'schwach', verdictLabel: 'anfällig' }).label).toBe('anfällig');
   });
 });
 

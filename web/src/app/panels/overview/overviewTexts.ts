@@ -1,6 +1,6 @@
 // Texts and tones of the result overview: key figures, position size, walk-forward and Monte Carlo.
 import type { WalkForwardFold } from '../../../engine/research';
-import type { BacktestResult, MonteCarloResult, StrategyConfig } from '../../../engine/types';
+import type { BacktestResult, FixedMarginFigures, MonteCarloResult, StrategyConfig } from '../../../engine/types';
 import { formatDate, formatPct, formatUsdc } from '../../controls/format';
 
 export type Tone = 'gain' | 'loss' | 'muted' | null;
@@ -60,17 +60,16 @@ const upTo2 = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 2 });
 const upTo4 = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 4 });
 const exactly2 = new Intl.NumberFormat('de-DE', { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
-type SizeFields = Pick<StrategyConfig, 'sizeByLeverage' | 'capital' | 'leverage' | 'tpPct'>;
+type SizeFields = Pick<StrategyConfig, 'capital' | 'leverage' | 'tpPct'>;
 
-/** The fixed isolated position of leverage sizing or small accounts; null when the line is not shown. */
-export function positionLine(cfg: SizeFields): string | null {
-  if (!(cfg.sizeByLeverage || cfg.capital <= 100)) return null;
-  const notional = cfg.capital * cfg.leverage;
-  let line = `Isolated ${upTo2.format(cfg.capital)} USDC × ${cfg.leverage}× = ${upTo2.format(notional)} USDC Notional je Trade`;
-  if (cfg.tpPct > 0) {
-    const gain = (cfg.capital * cfg.leverage * cfg.tpPct) / 100;
-    line += ` · TP ${upTo4.format(cfg.tpPct)}% ≈ ${exactly2.format(gain)} USDC vor Fees`;
-  }
+/**
+ * The fixed isolated position of leverage sizing or small accounts; null when the line is not shown.
+ * `sizing` is the engine's fixed-margin figures for the configuration.
+ */
+export function positionLine(cfg: SizeFields, sizing: FixedMarginFigures): string | null {
+  if (!sizing.fixedMargin) return null;
+  let line = `Isolated ${upTo2.format(cfg.capital)} USDC × ${cfg.leverage}× = ${upTo2.format(sizing.notional)} USDC Notional je Trade`;
+  if (sizing.tpGain !== null) line += ` · TP ${upTo4.format(cfg.tpPct)}% ≈ ${exactly2.format(sizing.tpGain)} USDC vor Fees`;
   return `${line}. Size compoundet nicht mit dem Konto.`;
 }
 
@@ -109,18 +108,16 @@ export interface WalkForwardView {
   efficiency: number;
   foldsPass: number;
   verdict: string;
+  verdictLabel: string;
 }
 
-export function wfVerdict(verdict: string): { label: string; tone: Tone | 'fg' } {
-  if (verdict === 'robust') return { label: 'robust', tone: 'gain' };
-  if (verdict === 'maessig') return { label: 'mäßig robust', tone: 'muted' };
-  return { label: 'schwach / überangepasst', tone: verdict === 'schwach' ? 'loss' : 'fg' };
-}
-
-export function mcVerdict(verdict: string): { label: string; tone: Tone | 'fg' } {
-  if (verdict === 'robust') return { label: 'robust', tone: 'gain' };
-  if (verdict === 'maessig') return { label: 'mäßig robust', tone: 'muted' };
-  return { label: 'anfällig', tone: verdict === 'schwach' ? 'loss' : 'fg' };
+/** A walk-forward or Monte-Carlo verdict: the engine's label, in the verdict's colour. */
+export function verdictView({ verdict, verdictLabel }: { verdict: string; verdictLabel: string }): {
+  label: string;
+  tone: Tone | 'fg';
+} {
+  const tone = verdict === 'robust' ? 'gain' : verdict === 'maessig' ? 'muted' : verdict === 'schwach' ? 'loss' : 'fg';
+  return { label: verdictLabel, tone };
 }
 
 export function wfHeadline(wf: WalkForwardView): string {

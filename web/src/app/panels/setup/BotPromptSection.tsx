@@ -35,7 +35,8 @@ export function BotPromptSection() {
   const text = useMemo(() => {
     const rules = coreRules();
     const label = rules.tables().timeframes.find((t) => t.id === cfg.timeframe)?.label ?? cfg.timeframe;
-    return buildBotPrompt(normalized ?? rules.normalizeConfig(cfg), result, label, rules.tables().signalFamilies);
+    const brief = normalized ?? rules.normalizeConfig(cfg);
+    return buildBotPrompt(brief, result, label, rules.tables().signalFamilies, rules.fixedMargin(brief));
   }, [cfg, normalized, result]);
 
   useEffect(() => () => {

@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import { useMemo, type ReactNode } from 'react';
 import { cn } from '../../controls/cn';
 import { coreRules, deskStore, useDesk } from '../../store';
 import { AddMenu } from './AddMenu';
@@ -6,7 +6,7 @@ import { legendShown, suggestions } from './hintStyle';
 import { IndicatorBlocks } from './IndicatorBlocks';
 import { marginLine, type MarginPart } from './marginLine';
 import { NumberField } from './NumberField';
-import { INDICATORS, RULES, FIELDS } from './setupTables';
+import { indicators, RULES, FIELDS } from './setupTables';
 import { Switch } from './Switch';
 
 export function SectionHeading({ children }: { children: ReactNode }) {
@@ -33,7 +33,7 @@ function HintLegend() {
 function SuggestionBox() {
   const tuneHints = useDesk((s) => s.tuneHints);
   const cfg = useDesk((s) => s.cfg);
-  const entries = suggestions([...INDICATORS, ...RULES], tuneHints, cfg);
+  const entries = suggestions([...indicators(), ...RULES], tuneHints, cfg);
   if (entries.length === 0) return null;
   return (
     <div data-slot="suggestion-box" className="grid gap-2 rounded-sm border border-gain/40 bg-gain/10 p-2">
@@ -64,7 +64,7 @@ export function IndicatorsSection() {
       <SuggestionBox />
       <Note>Nur eingeschaltete Blöcke. Über das Menü weitere dazu.</Note>
       <IndicatorBlocks />
-      <AddMenu placeholder="+ Indikator hinzufügen" entries={INDICATORS} />
+      <AddMenu placeholder="+ Indikator hinzufügen" entries={indicators()} />
     </section>
   );
 }
@@ -129,13 +129,11 @@ function Parts({ parts }: { parts: MarginPart[] }) {
 }
 
 function MarginLineView() {
-  const capital = useDesk((s) => s.cfg.capital);
-  const leverage = useDesk((s) => s.cfg.leverage);
-  const tpPct = useDesk((s) => s.cfg.tpPct);
-  const stopAtr = useDesk((s) => s.cfg.stopAtr);
-  const useAtr = useDesk((s) => s.cfg.useAtr);
-  const sizeByLeverage = useDesk((s) => s.cfg.sizeByLeverage);
-  const line = marginLine({ capital, leverage, tpPct, stopAtr, useAtr, sizeByLeverage }, coreRules().leverageInfo(leverage));
+  const cfg = useDesk((s) => s.cfg);
+  const line = useMemo(() => {
+    const rules = coreRules();
+    return marginLine(cfg, rules.leverageInfo(cfg.leverage), rules.fixedMargin(cfg));
+  }, [cfg]);
   return (
     <p data-slot="margin-line" className="px-1.5 text-xs leading-relaxed text-muted tabular-nums">
       <Parts parts={line.first} />

@@ -15,7 +15,8 @@ function cfgWith(patch: Partial<StrategyConfig> = {}): StrategyConfig {
 }
 
 function brief(patch: Partial<StrategyConfig> = {}, result: BacktestResult | null = null, label = '15M'): string {
-  return buildBotPrompt(cfgWith(patch), result, label, rules.tables().signalFamilies);
+  const cfg = cfgWith(patch);
+  return buildBotPrompt(cfg, result, label, rules.tables().signalFamilies, rules.fixedMargin(cfg));
 }
 
 function lines(text: string): string[] {
@@ -456,7 +457,7 @@ describe('botConfigJson', () => {
     const risk = botConfigJson(cfg).risk as Record<string, unknown>;
     expect(risk.stop).toBe(45);
     expect(risk.stopMode).toBe('ema');
-    expect(lineStarting(buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies), '- Stop:')).toBe('- Stop: 0.4% vom Preis');
+    expect(lineStarting(buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies, rules.fixedMargin(cfg)), '- Stop:')).toBe('- Stop: 0.4% vom Preis');
   });
 
   const modes: { patch: Partial<StrategyConfig>; stop: number; stopMode: string }[] = [
@@ -494,7 +495,7 @@ describe('botConfigJson', () => {
 
   it('appears in the brief with two-space indentation between json fences', () => {
     const cfg = cfgWith();
-    const text = buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies);
+    const text = buildBotPrompt(cfg, null, '15M', rules.tables().signalFamilies, rules.fixedMargin(cfg));
     expect(text).toContain('```json\n' + JSON.stringify(botConfigJson(cfg), null, 2) + '\n```\n\n## Antwortformat');
     expect(text).toContain('\n  "identity": "DIZ IDAZ",\n');
   });

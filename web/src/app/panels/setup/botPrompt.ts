@@ -1,5 +1,5 @@
 import { formatPct, formatUsdc } from '../../controls/format';
-import type { BacktestResult, SignalFamilyInfo, StrategyConfig } from '../../../engine/types';
+import type { BacktestResult, FixedMarginFigures, SignalFamilyInfo, StrategyConfig } from '../../../engine/types';
 
 // The execution brief for the bot: the strategy in words, the figures of the last run as context
 // and the configuration as a JSON block. Pure: the same configuration and result give the same text.
@@ -216,9 +216,9 @@ function exitLines(cfg: StrategyConfig): string[] {
   ];
 }
 
-function sizeText(cfg: StrategyConfig): string {
-  if (cfg.sizeByLeverage || cfg.capital <= 100) {
-    const notional = (cfg.capital * cfg.leverage).toFixed(2);
+function sizeText(cfg: StrategyConfig, sizing: FixedMarginFigures): string {
+  if (sizing.fixedMargin) {
+    const notional = sizing.notional.toFixed(2);
     return `Isolated ${num(cfg.capital)} USDC Margin × ${num(cfg.leverage)}× = ${notional} USDC Notional je Trade (kein Compounding der Size)`;
   }
   return 'Risiko-% / Stop-Distanz, gekappt auf den Desk-Hebel';
@@ -323,13 +323,15 @@ function backtestReference(result: BacktestResult): string[] {
 /**
  * The brief for a normalised configuration (`normalizeConfig` of the core) and the last result,
  * if any. `timeframeLabel` is the display label of the configuration's timeframe ("4H", "15M" …);
- * `families` the engine's family registry (`tables().signalFamilies`), which says what trades.
+ * `families` the engine's family registry (`tables().signalFamilies`), which says what trades;
+ * `sizing` the engine's fixed-margin figures for the configuration (`fixedMargin`).
  */
 export function buildBotPrompt(
   cfg: StrategyConfig,
   result: BacktestResult | null,
   timeframeLabel: string,
   families: readonly SignalFamilyInfo[],
+  sizing: FixedMarginFigures,
 ): string {
   const lev = num(cfg.leverage);
   const lines: string[] = [
@@ -375,7 +377,7 @@ export function buildBotPrompt(
     `- Kapital-Referenz: ${num(cfg.capital)} USDC (Live: Isolated-Margin auf Hyperliquid, nicht das ganze Konto)`,
     `- Risiko pro Trade: ${num(cfg.riskPct)}% × Long ${num(cfg.longRiskMult)} / Short ${num(cfg.shortRiskMult)}`,
     `- Hebel: ${lev}× isolated — vom Desk, nicht überschreiben`,
-    `- Size: ${sizeText(cfg)}`,
+    `- Size: ${sizeText(cfg, sizing)}`,
     `- Drawdown-Throttle: bei Equity-DD > ${num(cfg.ddThrottle)}% Risiko × ${num(cfg.ddRiskMult)}`,
     `- Fees/Slippage-Referenz aus dem Desk: ${num(cfg.feePct)} % / ${num(cfg.slipBps)} bps — Live: echte Hyperliquid-Fees`,
     '- Funding: Hyperliquid BTC-Perp-Funding auf die offene Isolated-Position',

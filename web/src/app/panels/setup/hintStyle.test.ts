@@ -1,7 +1,14 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { loadCore } from '../../../../test/harness';
+import { ConfigRules } from '../../../engine/rules';
 import type { StrategyConfig, TuneHint } from '../../../engine/types';
 import { hintFrameClass, hintLine, legendShown, shownHint, suggestions } from './hintStyle';
-import { INDICATORS, RULES } from './setupTables';
+import { indicatorEntries, RULES, type ListEntry } from './setupTables';
+
+let indicators: ListEntry[];
+beforeAll(async () => {
+  indicators = indicatorEntries(new ConfigRules(await loadCore()).tables().signalFamilies);
+});
 
 const hint = (dir: TuneHint['dir'], impact: TuneHint['impact'], note = 'Test'): TuneHint => ({ dir, impact, note });
 
@@ -43,7 +50,7 @@ describe('legend and suggestions', () => {
       useObv: hint('off', 'high', 'aus'),
       usePartial: hint('on', 'mid', ''),
     };
-    expect(suggestions([...INDICATORS, ...RULES], hints, cfg).map((e) => [e.title, e.note])).toEqual([
+    expect(suggestions([...indicators, ...RULES], hints, cfg).map((e) => [e.title, e.note])).toEqual([
       ['RSI', 'RSI · +2%'],
       ['Break-even', 'BE · +3%'],
       ['Teilgewinn', ''],

@@ -1,4 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { loadCore } from '../../../../test/harness';
+import { ConfigRules } from '../../../engine/rules';
 import type { LeverageInfo } from '../../../engine/types';
 import { marginLine, partsText } from './marginLine';
 
@@ -7,6 +9,16 @@ const lev5: LeverageInfo = { liqDistancePct: 19, formatLiqPct: '19', safeStopPct
 const lev1: LeverageInfo = { liqDistancePct: 99.8, formatLiqPct: '99,8', safeStopPct: 69.9 };
 
 const base = { capital: 5, leverage: 40, tpPct: 0.75, stopAtr: 0.4, useAtr: false, sizeByLeverage: true };
+
+let rules: ConfigRules;
+beforeAll(async () => {
+  rules = new ConfigRules(await loadCore());
+});
+
+/** The line as the setup panel builds it: the fields over the cleared record, sized by the core. */
+function lineFor(fields: typeof base, lev: LeverageInfo) {
+  return marginLine(fields, lev, rules.fixedMargin({ ...rules.clearedConfig(), ...fields }));
+}
 
 describe('marginLine', () => {
   const rows: { what: string; cfg: typeof base; lev: LeverageInfo; first: string; liquidation: string | null }[] = [
@@ -54,14 +66,14 @@ describe('marginLine', () => {
     },
   ];
   it.each(rows)('$what', ({ cfg, lev, first, liquidation }) => {
-    const line = marginLine(cfg, lev);
+    const line = lineFor(cfg, lev);
     expect(partsText(line.first)).toBe(first);
     expect(line.liquidation ? partsText(line.liquidation) : null).toBe(liquidation);
   });
 
   it('marks the money figures for the main text colour', () => {
-    const strong = marginLine(base, lev40).first.filter((p) => p.strong).map((p) => p.text);
+    const strong = lineFor(base, lev40).first.filter((p) => p.strong).map((p) => p.text);
     expect(strong).toEqual(['200 USDC', '1,50 USDC', '0,80 USDC', '1,88R']);
-    expect(marginLine(base, lev40).liquidation!.filter((p) => p.strong).map((p) => p.text)).toEqual(['0,885%']);
+    expect(lineFor(base, lev40).liquidation!.filter((p) => p.strong).map((p) => p.text)).toEqual(['0,885%']);
   });
 });

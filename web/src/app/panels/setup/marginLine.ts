@@ -1,4 +1,4 @@
-import type { LeverageInfo, StrategyConfig } from '../../../engine/types';
+import type { FixedMarginFigures, LeverageInfo, StrategyConfig } from '../../../engine/types';
 
 // The margin line of the section "Risiko / Futures": margin, the money at TP and SL per trade,
 // the reward-to-risk ratio and, from 2x on, the liquidation distance and the widest stop.
@@ -21,25 +21,27 @@ const de2 = upTo(2);
 const de3 = upTo(3);
 const de4 = upTo(4);
 
-type MarginFields = Pick<StrategyConfig, 'capital' | 'leverage' | 'tpPct' | 'stopAtr' | 'useAtr' | 'sizeByLeverage'>;
+type MarginFields = Pick<StrategyConfig, 'capital' | 'leverage' | 'tpPct' | 'stopAtr' | 'useAtr'>;
 
-/** The line for a configuration; `lev` holds the core's leverage figures for its leverage. */
-export function marginLine(cfg: MarginFields, lev: LeverageInfo): MarginLine {
-  const { capital, leverage, tpPct, useAtr, sizeByLeverage } = cfg;
+/**
+ * The line for a configuration; `lev` holds the core's leverage figures for its leverage, `sizing`
+ * the core's fixed-margin figures for the configuration.
+ */
+export function marginLine(cfg: MarginFields, lev: LeverageInfo, sizing: FixedMarginFigures): MarginLine {
+  const { capital, leverage, tpPct, useAtr } = cfg;
   const stop = Math.abs(cfg.stopAtr);
-  const margin = capital * leverage;
   const first: MarginPart[] = [
     { text: `Isolated-Margin ${de2.format(capital)} × ${String(leverage)} =` },
     { text: ' ' },
-    { text: `${de2.format(margin)} USDC`, strong: true },
+    { text: `${de2.format(sizing.notional)} USDC`, strong: true },
   ];
-  if (tpPct > 0) {
+  if (sizing.tpGain !== null) {
     first.push({ text: ' ' }, { text: `· TP ${de4.format(tpPct)}% ≈` }, { text: ' ' });
-    first.push({ text: `${exactly2.format((margin * tpPct) / 100)} USDC`, strong: true });
+    first.push({ text: `${exactly2.format(sizing.tpGain)} USDC`, strong: true });
   }
-  if (!useAtr && cfg.stopAtr > 0) {
+  if (sizing.slLoss !== null) {
     first.push({ text: ' ' }, { text: `· SL ${de4.format(stop)}% ≈` }, { text: ' ' });
-    first.push({ text: `${exactly2.format((margin * stop) / 100)} USDC`, strong: true });
+    first.push({ text: `${exactly2.format(sizing.slLoss)} USDC`, strong: true });
   } else if (useAtr && cfg.stopAtr > 0) {
     first.push({ text: ' ' }, { text: `· SL ${de2.format(cfg.stopAtr)} ATR` });
   }
@@ -47,7 +49,7 @@ export function marginLine(cfg: MarginFields, lev: LeverageInfo): MarginLine {
     first.push({ text: ' ' }, { text: '·' }, { text: ' ' }, { text: `${exactly2.format(tpPct / stop)}R`, strong: true });
   }
   if (tpPct > 0 || cfg.stopAtr > 0) first.push({ text: ' pro Trade (vor Fees), ohne Compounding' });
-  else if (sizeByLeverage || capital <= 100) first.push({ text: ' — Size bleibt am eingestellten Kapital, Konto wächst getrennt' });
+  else if (sizing.fixedMargin) first.push({ text: ' — Size bleibt am eingestellten Kapital, Konto wächst getrennt' });
 
   let liquidation: MarginPart[] | null = null;
   if (leverage >= 2) {

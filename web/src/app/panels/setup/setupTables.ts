@@ -1,4 +1,5 @@
-import type { StrategyConfig } from '../../../engine/types';
+import type { SignalFamilyInfo, StrategyConfig } from '../../../engine/types';
+import { coreRules } from '../../store';
 
 // What the setup panel offers: the switchable indicators and rules with their titles, every number
 // field with its label, declared bounds and lock, and the choices of its selects.
@@ -13,42 +14,22 @@ export interface ListEntry {
   title: string;
 }
 
-/** The indicators and filters, in the order of the add menu and the suggestion box. */
-export const INDICATORS: readonly ListEntry[] = [
-  { key: 'useHa', title: 'Heikin Ashi + EMA' },
-  { key: 'useEma', title: 'EMA Cross' },
-  { key: 'useTrend', title: 'EMA Trend-Filter' },
-  { key: 'useHtfBias', title: 'Multi-TF Bias' },
-  { key: 'useMacd', title: 'MACD Line' },
-  { key: 'useRsi', title: 'RSI' },
-  { key: 'useDonchian', title: 'Donchian' },
-  { key: 'useVwap', title: 'VWAP + Richtung' },
-  { key: 'useVp', title: 'Volume Profile' },
-  { key: 'useCvd', title: 'CVD (Volume Delta)' },
-  { key: 'useFib', title: 'Fibonacci + EMA 9' },
-  { key: 'usePa', title: 'Price Action (QM / Fakeout)' },
-  { key: 'useAdx', title: 'ADX Filter' },
-  { key: 'useAtr', title: 'ATR Stops' },
-  { key: 'useBb', title: 'Bollinger Bänder' },
-  { key: 'useSt', title: 'Supertrend' },
-  { key: 'useCci', title: 'CCI' },
-  { key: 'useStoch', title: 'Stochastic' },
-  { key: 'useWt', title: 'WaveTrend' },
-  { key: 'usePriceEma', title: 'Preis vs EMA' },
-  { key: 'useEnsemble', title: 'EMA-Ensemble' },
-  { key: 'usePullback', title: 'Trend-Pullback' },
-  { key: 'useAtrBreak', title: 'ATR-Bruch' },
-  { key: 'useObv', title: 'OBV' },
-  { key: 'useBos', title: 'BOS' },
-  { key: 'useChoch', title: 'CHOCH' },
-  { key: 'useFvg', title: 'FVG' },
-  { key: 'useBreaker', title: 'Breaker Block' },
-  { key: 'useDiv', title: 'Divergenz RSI/MACD' },
-  { key: 'useSweep', title: 'Liquidity Sweep' },
-  { key: 'useRvol', title: 'Relatives Volumen' },
-  { key: 'useRegime', title: 'Regime-Schalter' },
-  { key: 'useFundingFilter', title: 'Funding-Filter' },
-];
+/**
+ * The indicators and filters, in the order of the add menu and the suggestion box, titled as the
+ * engine's family registry names them.
+ */
+export function indicatorEntries(families: readonly SignalFamilyInfo[]): ListEntry[] {
+  return families.map((f) => ({ key: f.switch as BoolKey, title: f.label }));
+}
+
+let shown: { families: readonly SignalFamilyInfo[]; entries: readonly ListEntry[] } | null = null;
+
+/** The desk's indicator entries (the registry is read once per page). */
+export function indicators(): readonly ListEntry[] {
+  const families = coreRules().tables().signalFamilies;
+  if (shown?.families !== families) shown = { families, entries: indicatorEntries(families) };
+  return shown.entries;
+}
 
 /** The rule switches of the section "Regeln", in the order of their add menu. */
 export const RULES: readonly ListEntry[] = [
@@ -69,7 +50,7 @@ export const BLOCK_ORDER: readonly BoolKey[] = [
 ];
 
 export function titleOf(key: BoolKey): string {
-  return INDICATORS.find((e) => e.key === key)?.title ?? RULES.find((e) => e.key === key)?.title ?? key;
+  return indicators().find((e) => e.key === key)?.title ?? RULES.find((e) => e.key === key)?.title ?? key;
 }
 
 /** The range a field declares as usual. The field flags a value outside it but stores it. */

@@ -1,13 +1,10 @@
 // The configuration being edited, its undo history and the tuning hints on its fields.
-import type { StrategyConfig } from '../../../engine/types';
 import { HISTORY_LIMIT } from '../history';
 import type { DeskSlice } from '../kit';
 import type { ConfigPatch, DeskActions, DeskState } from '../types';
 
 export type ConfigSlice = Pick<DeskState, 'cfg' | 'cfgPast' | 'cfgFuture' | 'tuneHints'> &
   Pick<DeskActions, 'setCfg' | 'undoCfg' | 'redoCfg' | 'loadPreset' | 'loadSaved' | 'loadSlot' | 'clearFields'>;
-
-const LOCKS = ['lockCapital', 'lockLeverage', 'lockStop', 'lockTp'] as const;
 
 export const configSlice: DeskSlice<ConfigSlice> = (kit) => (set, get) => {
   const { rules } = kit;
@@ -41,21 +38,7 @@ export const configSlice: DeskSlice<ConfigSlice> = (kit) => (set, get) => {
       const history = kit.snapshot(false);
       const tuneHints = { ...state.tuneHints };
       for (const key of Object.keys(patch)) delete tuneHints[key as keyof typeof tuneHints];
-
-      const merged = { ...state.cfg, ...patch } as StrategyConfig;
-      // Closed locks keep their guarded fields; a lock the patch opens releases them at once.
-      const guard = { ...state.cfg };
-      for (const lock of LOCKS) if (patch[lock] === false) guard[lock] = false;
-      let next = rules.applyLocked(guard, merged);
-      for (const lock of LOCKS) next[lock] = merged[lock];
-
-      if ('timeframe' in patch && next.useHtfBias && !rules.higherTimeframes(next.timeframe).includes(next.htfTimeframe)) {
-        next = { ...next, htfTimeframe: rules.defaultHtf(next.timeframe) };
-      }
-      if (patch.useHtfBias === true && !next.htfTimeframe) {
-        next = { ...next, htfTimeframe: rules.defaultHtf(next.timeframe) };
-      }
-      set({ ...history, cfg: rules.clampStop(next), tuneHints });
+      set({ ...history, cfg: rules.editConfig(state.cfg, patch), tuneHints });
     },
 
     undoCfg: () => stepHistory('cfgPast', 'cfgFuture'),

@@ -9,7 +9,7 @@ export type MarketSlice = Pick<DeskState, 'updating' | 'lastUpdateNote' | 'offli
 
 export const marketSlice: DeskSlice<MarketSlice> = (kit) => (set, get) => {
   const { engine, storage } = kit;
-  const market = marketActions({ get, set, engine, storage, sleep: kit.sleep, counters: kit.counters, later: kit.later });
+  const market = marketActions({ get, set, engine, storage, sleep: kit.sleep, counters: kit.counters, owners: kit.owners, later: kit.later });
 
   return {
     updating: false,

@@ -11,10 +11,7 @@ export type RunSlice = Pick<
 > &
   Pick<DeskActions, 'run' | 'runMonteCarlo'>;
 
-export const MIN_RUN_BARS = 20;
 export const MC_PATHS_ACTION = 4000;
-const TOO_FEW_BARS = 'Zeitraum zu kurz — weniger als 20 Kerzen.';
-const TOO_FEW_TRADES = 'Zu wenig Trades für Monte Carlo (mindestens 6).';
 
 function runStatus(timeframe: string): string {
   if (timeframe === '1m') return '1-Minuten-Daten …';
@@ -25,6 +22,7 @@ function runStatus(timeframe: string): string {
 export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
   const { rules, engine, research } = kit;
   const base = rules.base4h();
+  const limits = rules.tables().limits;
 
   return {
     bars: base,
@@ -46,7 +44,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
         cfg: startCfg,
         fallback: 'Backtest fehlgeschlagen',
         compute: async (win, isCurrent) => {
-          if (win.bars.length < MIN_RUN_BARS) throw new RunFailure(TOO_FEW_BARS);
+          if (win.bars.length < limits.minRunBars) throw new RunFailure(limits.tooFewRunBars);
           set({ status: 'Backtest …' });
           let cfg = startCfg;
           let result = await engine.backtest(win.bars, cfg, win.from);
@@ -85,7 +83,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
 
     runMonteCarlo() {
       const { result, cfg } = get();
-      if (result && result.trades.length >= 6) {
+      if (result && result.trades.length >= limits.minMonteCarloTrades) {
         // Enough trades: no run frame, no token, the report at once.
         void (async () => {
           try {
@@ -93,7 +91,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
             if (mc) {
               set({ mc, mobileTab: 'charts', tuneSummary: `${mc.blurb} 4000 Pfade, Bootstrap + Reihenfolge.`, error: null });
             } else {
-              set({ mc: null, mobileTab: 'charts', error: TOO_FEW_TRADES });
+              set({ mc: null, mobileTab: 'charts', error: limits.tooFewTradesForMonteCarlo });
             }
           } catch (e) {
             set({ mc: null, mobileTab: 'charts', error: errorMessage(e) || 'Monte Carlo fehlgeschlagen' });
@@ -115,7 +113,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
             result: res,
             mc,
             wf: null,
-            tuneSummary: mc ? mc.blurb : 'Weniger als 6 Trades — Monte Carlo braucht eine Stichprobe.',
+            tuneSummary: mc ? mc.blurb : limits.monteCarloNeedsSample,
             sampleStart: win.from,
             sampleEnd: win.to,
             mobileTab: 'charts',
