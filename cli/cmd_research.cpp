@@ -1,6 +1,5 @@
 // `walkforward` and `research …`: the walk-forward report and the tuning searches on a file's bars
 // or on the built-in datasets, evaluated on --threads threads (the output never depends on them).
-#include <charconv>
 #include <stdexcept>
 #include <string>
 
@@ -15,23 +14,9 @@
 namespace lodrin::cli {
 namespace {
 
-constexpr int kMaxThreads = 256;
 constexpr const char* kWalkForwardUsage = "walkforward [--bars FILE | --data DIR] --config CFG.json [--threads N]";
 constexpr const char* kResearchUsage =
     "research hints|zerotrade|autotune|wfcheck|neighbours [--bars FILE | --data DIR] --config CFG.json [--threads N]";
-
-SearchOptions searchOptions(const Args& args) {
-  SearchOptions options;
-  options.threads = hardwareThreads();
-  if (!hasFlag(args, "--threads")) return options;
-  const std::string text = option(args, "--threads");
-  int threads = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || threads < 1 || threads > kMaxThreads)
-    throw std::invalid_argument("--threads erwartet eine ganze Zahl von 1 bis " + std::to_string(kMaxThreads) + ".");
-  options.threads = threads;
-  return options;
-}
 
 int walkForwardCommand(const Args& args) {
   return guarded(kWalkForwardUsage, [&] {

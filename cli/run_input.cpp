@@ -1,5 +1,6 @@
 #include "cli/run_input.h"
 
+#include <charconv>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -10,6 +11,20 @@
 #include "core/json/config_json.h"
 
 namespace lodrin::cli {
+
+SearchOptions searchOptions(const Args& args) {
+  constexpr int kMaxThreads = 256;
+  SearchOptions options;
+  options.threads = hardwareThreads();
+  if (!hasFlag(args, "--threads")) return options;
+  const std::string text = option(args, "--threads");
+  int threads = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || threads < 1 || threads > kMaxThreads)
+    throw std::invalid_argument("--threads erwartet eine ganze Zahl von 1 bis " + std::to_string(kMaxThreads) + ".");
+  options.threads = threads;
+  return options;
+}
 
 StrategyConfig readConfigFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

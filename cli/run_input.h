@@ -7,6 +7,7 @@
 #include "cli/command.h"
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
+#include "core/research/search_runtime.h"
 
 namespace lodrin::cli {
 
@@ -23,6 +24,10 @@ Series barsForRun(const Args& args, const StrategyConfig& cfg);
 
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);
+
+// Evaluation threads of a search: "--threads N" (1 … 256), else every core of the machine.
+// Throws std::invalid_argument (wrong usage) for anything else.
+SearchOptions searchOptions(const Args& args);
 
 // Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
 // the usage line, other failures with 1.

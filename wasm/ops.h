@@ -10,6 +10,7 @@
 #include "core/data/base_series.h"
 #include "core/data/series.h"
 #include "core/data/series_registry.h"
+#include "core/research/search_runtime.h"
 
 namespace lodrin::bridge {
 
@@ -24,15 +25,22 @@ Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
+Operations goalOps();      // goal searches and the price-leg search (goal_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, goalOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();
 
 // Registers bars for the main thread and answers {handle, length, first, last, timeframe}.
 json barsInfo(const SharedSeries& s, const std::string& timeframe);
+
+// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length.
+Series columnBars(const json& cols);
+
+// Search options whose progress leaves the module through Module.onSearchProgress (one thread).
+SearchOptions reportingSearchOptions();
 
 // The bars of a handle from barsInfo; throws (German) when it is no longer held.
 SharedSeries handleBars(const json& handle);

@@ -25,9 +25,7 @@ static void lodrin_search_progress(double, double) {}
 #endif
 
 namespace lodrin::bridge {
-namespace {
 
-// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length.
 Series columnBars(const json& cols) {
   const json& t = cols.at("t");
   const std::size_t n = t.size();
@@ -50,15 +48,21 @@ Series columnBars(const json& cols) {
   return out;
 }
 
-json research(const json& req) {
-  const std::string search = req.at("search").get<std::string>();
-  const StrategyConfig cfg = completeConfig(req.at("cfg"));
-  const Series bars = columnBars(req.at("bars"));
+SearchOptions reportingSearchOptions() {
   SearchOptions options;
   options.progress = [](long long done, long long total) {
     lodrin_search_progress(static_cast<double>(done), static_cast<double>(total));
   };
-  Evaluator ev(options);
+  return options;
+}
+
+namespace {
+
+json research(const json& req) {
+  const std::string search = req.at("search").get<std::string>();
+  const StrategyConfig cfg = completeConfig(req.at("cfg"));
+  const Series bars = columnBars(req.at("bars"));
+  Evaluator ev(reportingSearchOptions());
   if (search == "hints") return tuneHintsToJson(computeTuneHints(cfg, bars, ev));
   if (bars.empty()) throw std::invalid_argument("Keine Kerzen im gewählten Zeitraum.");
   if (search == "zerotrade") {

@@ -1,5 +1,7 @@
 #include "core/research/candidates.h"
 
+#include "core/catalog/catalog.h"
+#include "core/catalog/signal_pattern.h"
 
 #include "core/research/scores.h"
 #include "core/research/tuning.h"
@@ -174,6 +176,13 @@ std::vector<ConfigPatch> signalTemplates(const StrategyConfig& cfg) {
       c.kind = t.kind;
       t.fields(c, cfg);
       c.oppositeExit = true;
+    });
+  // The catalog's signal patterns bring their own directions, exits and parameters.
+  static const std::vector<SignalPattern> patterns = catalogPatterns(strategyCatalog()).patterns;
+  for (const SignalPattern& pattern : patterns)
+    out.push_back([&pattern](C& c) {
+      signalSwitchesOff(c);
+      c = withSignalPattern(std::move(c), pattern);
     });
   return out;
 }
