@@ -4,7 +4,19 @@ import type { EngineModule } from './wasm';
 import type { BacktestResult, BarsInfo, StrategyConfig, TuneHintMap } from './types';
 
 /** The searches of the research layer the desk runs (the core's "research" operation). */
-export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck';
+export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck' | GoalKind;
+
+/** The goal searches and the price-leg search (the core's "goalSearch" operation). */
+export type GoalKind = 'winrate' | 'winloss' | 'besttf' | 'streak' | 'wfsearch' | 'legs';
+
+const GOAL_KINDS: readonly string[] = ['winrate', 'winloss', 'besttf', 'streak', 'wfsearch', 'legs'];
+
+/** The core operation and request of a search. */
+export function searchRequest(search: SearchKind, cfg: StrategyConfig, bars: BarColumns, args?: object) {
+  return GOAL_KINDS.includes(search)
+    ? { op: 'goalSearch', request: { search, cfg, bars, args: args ?? {} } }
+    : { op: 'research', request: { search, cfg, bars } };
+}
 
 /** A walk-forward fold as the core reports it. */
 export interface WalkForwardFold {
@@ -54,6 +66,12 @@ export interface SearchAnswers {
   zerotrade: SearchOutcome | null;
   autotune: SearchOutcome;
   wfcheck: SearchOutcome;
+  winrate: SearchOutcome;
+  winloss: SearchOutcome;
+  besttf: SearchOutcome;
+  streak: SearchOutcome;
+  wfsearch: SearchOutcome;
+  legs: SearchOutcome;
 }
 
 export type SearchProgress = (done: number, total: number) => void;
@@ -86,6 +104,8 @@ export interface ResearchClient {
     cfg: StrategyConfig,
     bars: BarsInfo,
     onProgress?: SearchProgress,
+    /** The goal searches' own values (target, wins and losses, amount and fixed values, …). */
+    args?: object,
   ): Promise<SearchAnswers[K]>;
   cancel(): void;
 }
@@ -95,6 +115,7 @@ export interface ResearchRequest {
   search: SearchKind;
   cfg: StrategyConfig;
   bars: BarColumns;
+  args?: object;
 }
 
 export type ResearchReply =
@@ -122,7 +143,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   };
 
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, args) {
       stop();
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
@@ -149,7 +170,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
           reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
         };
       });
-      w.postMessage({ id, search: kind, cfg, bars: columns } satisfies ResearchRequest);
+      w.postMessage({ id, search: kind, cfg, bars: columns, args } satisfies ResearchRequest);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -160,13 +181,14 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
 export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
   let current = 0;
   return {
-    async search(kind, cfg, bars, onProgress) {
+    async search(kind, cfg, bars, onProgress, args) {
       const id = ++current;
       const columns = await engine.raw<BarColumns>('barColumns', { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = core.call('research', { search: kind, cfg, bars: columns });
+        const { op, request } = searchRequest(kind, cfg, columns, args);
+        const answer = core.call(op, request);
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

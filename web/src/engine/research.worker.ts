@@ -1,6 +1,6 @@
 /// <reference lib="webworker" />
 import { errorMessage } from './host';
-import type { ResearchReply, ResearchRequest } from './research';
+import { searchRequest, type ResearchReply, type ResearchRequest } from './research';
 import { EngineModule } from './wasm';
 
 // The research worker: a core instance that runs one search at a time on bars it is handed. The
@@ -10,7 +10,7 @@ const core = EngineModule.load();
 const PROGRESS_EVERY_MS = 40;
 
 scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
-  const { id, search, cfg, bars } = event.data;
+  const { id, search, cfg, bars, args } = event.data;
   let reply: ResearchReply;
   try {
     const engine = await core;
@@ -21,7 +21,8 @@ scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
       last = now;
       scope.postMessage({ id, progress: { done, total } } satisfies ResearchReply);
     });
-    reply = { id, ok: engine.call('research', { search, cfg, bars }) };
+    const { op, request } = searchRequest(search, cfg, bars, args);
+    reply = { id, ok: engine.call(op, request) };
   } catch (e) {
     reply = { id, error: errorMessage(e) || 'Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.' };
   }

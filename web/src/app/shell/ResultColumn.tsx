@@ -4,6 +4,7 @@ import { PanelBoundary } from '../controls/PanelBoundary';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
+import { ExperimentalPanel } from '../panels/experimental/ExperimentalPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
 import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
@@ -59,6 +60,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="analyze" shown={shown}>
         <AnalyzePanel />
+      </Panel>
+      <Panel id="experimental" shown={shown}>
+        <ExperimentalPanel />
       </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />

@@ -8,6 +8,7 @@ export function deskResearch(client: ResearchClient): RunResearch {
     computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars),
     autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress),
     walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress),
+    goalSearch: (kind, args, cfg, win, progress) => client.search(kind, cfg, win.bars, progress, args),
     cancel: () => client.cancel(),
   };
 }

@@ -8,6 +8,7 @@ import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
 import { analysisSlice, type AnalysisSlice } from './analysis';
 import { configSlice, type ConfigSlice } from './config';
+import { goalsSlice, type GoalsSlice } from './goals';
 import { marketSlice, type MarketSlice } from './market';
 import { persistenceSlice, type PersistenceSlice } from './persistence';
 import { researchSlice, type ResearchSlice } from './research';
@@ -26,7 +27,8 @@ export type DeskStore = ConfigSlice &
   UiSlice &
   ResearchSlice &
   AnalysisSlice &
-  TuningSlice;
+  TuningSlice &
+  GoalsSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -39,6 +41,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
   ...tuningSlice(kit)(...a),
+  ...goalsSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
