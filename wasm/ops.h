@@ -26,9 +26,11 @@ Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
 Operations goalOps();      // goal searches and the price-leg search (goal_ops.cpp)
+Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, goalOps};
+inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, goalOps,
+                                               lookaheadOps};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();
@@ -36,14 +38,15 @@ SeriesRegistry& registry();
 // Registers bars for the main thread and answers {handle, length, first, last, timeframe}.
 json barsInfo(const SharedSeries& s, const std::string& timeframe);
 
-// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length.
-Series columnBars(const json& cols);
-
 // Search options whose progress leaves the module through Module.onSearchProgress (one thread).
 SearchOptions reportingSearchOptions();
 
 // The bars of a handle from barsInfo; throws (German) when it is no longer held.
 SharedSeries handleBars(const json& handle);
+
+// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length;
+// throws (German) when a column is missing or of another length.
+Series columnBars(const json& cols);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);
