@@ -1,0 +1,76 @@
+// Speed report of the goal searches and the price-leg search in WebAssembly under Node
+// (`npm run bench:goals` in web/, after `make`): each on the start record (15m, last 14,000 bars)
+// and on the base record (4h, all bars), wall time and the backtests each ran. The desk runs the
+// same module in its research worker on one thread.
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { gunzipSync } from 'node:zlib';
+
+const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const root = path.resolve(web, '..');
+const REPS = Number(process.env.REPS ?? 3);
+
+const gen = path.join(web, 'src', 'engine', 'generated');
+const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
+const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
+const answer = (ptr) => {
+  const reply = JSON.parse(m.UTF8ToString(ptr));
+  if ('error' in reply) throw new Error(reply.error);
+  return reply.ok;
+};
+const call = (op, args = {}) => {
+  const text = JSON.stringify({ op, ...args });
+  const size = m.lengthBytesUTF8(text) + 1;
+  const p = m._malloc(size);
+  m.stringToUTF8(text, p, size);
+  try {
+    return answer(m._lodrin_call(p));
+  } finally {
+    m._free(p);
+  }
+};
+
+const bytes = gunzipSync(fs.readFileSync(path.join(root, 'datasets', 'btcusdt-5m.bin.gz')));
+const p = m._malloc(bytes.length);
+m.HEAPU8.set(bytes, p);
+answer(m._lodrin_decode_v5m1(1, p, bytes.length));
+m._free(p);
+
+const lastColumns = (timeframe, count) => {
+  const info = call('barsForTimeframe', { timeframe });
+  const cols = call('barColumns', { handle: info.handle });
+  const from = Math.max(0, cols.t.length - count);
+  return Object.fromEntries(Object.entries(cols).map(([k, v]) => [k, v.slice(from)]));
+};
+
+const searches = [
+  ['Wunsch-WR 60 %', 'winrate', { target: 60 }],
+  ['W/L 30/20', 'winloss', { wins: 30, losses: 20 }],
+  ['Best Timeframe', 'besttf', {}],
+  ['Win-Streak', 'streak', { ignoreLocks: false }],
+  ['Win-Streak ohne Schlösser', 'streak', { ignoreLocks: true }],
+  ['Walk-Forward Suche', 'wfsearch', {}],
+  ['Preissprung 600', 'legs', { amount: 600 }],
+];
+const records = [
+  ['clearedConfig 15m (14.000 Kerzen)', call('clearedConfig'), lastColumns('15m', 14000)],
+  ['baseConfig 4h', call('baseConfig'), lastColumns('4h', Infinity)],
+];
+const only = process.env.ONLY;
+
+for (const [label, search, args] of searches) {
+  if (only && !search.startsWith(only)) continue;
+  for (const [record, cfg, bars] of records) {
+    const times = [];
+    let tested = null;
+    for (let i = 0; i < REPS; i++) {
+      const t0 = performance.now();
+      const out = call('goalSearch', { search, cfg, bars, args });
+      times.push(performance.now() - t0);
+      tested = out.tested;
+    }
+    const best = Math.min(...times);
+    console.log(`${label} · ${record}: ${best.toFixed(0)} ms (bestes von ${REPS}), ${tested} Backtests`);
+  }
+}
