@@ -1,8 +1,11 @@
 // Speed of whole backtest runs (series preparation, bar loop and statistics) on the committed
-// datasets. Each case reports the median of its repetitions and the time per bar ("per_bar").
+// datasets, and of their phases. Each case reports the median of its repetitions and the time per
+// bar ("per_bar").
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/data/bars_file.h"
 #include "core/data/builtin_dataset.h"
@@ -53,47 +56,81 @@ StrategyConfig everyFamily() {
   return c;
 }
 
-void runCase(benchmark::State& state, const Series& bars, const StrategyConfig& cfg) {
-  for (auto _ : state) {
-    auto r = runBacktest(bars, cfg);
-    benchmark::DoNotOptimize(r.final);
-  }
+void countBars(benchmark::State& state, const Series& bars) {
   state.counters["bars"] = static_cast<double>(bars.size());
   state.counters["per_bar"] = benchmark::Counter(static_cast<double>(bars.size()),
                                                  benchmark::Counter::kIsIterationInvariantRate |
                                                      benchmark::Counter::kInvert);
 }
 
-// The bar loop and statistics alone, on series prepared once (as a search reuses them).
-void BM_Base5mPrepared(benchmark::State& state) {
-  const auto& bars = bars5m();
-  const StrategyConfig cfg = normalizeConfig(baseConfig());
-  const PreparedSeries series = prepareSeries(bars, cfg);
+void runCase(benchmark::State& state, const Series& bars, const StrategyConfig& cfg) {
   for (auto _ : state) {
-    auto r = runBacktestPrepared(bars, cfg, series);
+    auto r = runBacktest(bars, cfg);
     benchmark::DoNotOptimize(r.final);
   }
-  state.counters["bars"] = static_cast<double>(bars.size());
-  state.counters["per_bar"] = benchmark::Counter(static_cast<double>(bars.size()),
-                                                 benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+  countBars(state, bars);
+}
+
+StrategyConfig base5m() {
+  StrategyConfig cfg = baseConfig();
+  cfg.timeframe = "5m";
+  return cfg;
+}
+
+// The bar loop and statistics alone, on series prepared once (as a search reuses them).
+void preparedCase(benchmark::State& state, const RunOptions& options) {
+  const auto& bars = bars5m();
+  const StrategyConfig cfg = normalizeConfig(base5m());
+  const PreparedSeries series = prepareSeries(bars, cfg);
+  for (auto _ : state) {
+    auto r = runBacktestPrepared(bars, cfg, series, options);
+    benchmark::DoNotOptimize(r.final);
+  }
+  countBars(state, bars);
+}
+void BM_Base5mPrepared(benchmark::State& state) { preparedCase(state, {}); }
+// What a search pays per candidate once its series are cached.
+void BM_Base5mFiguresOnly(benchmark::State& state) { preparedCase(state, kFiguresOnly); }
+
+// The indicator preparation alone.
+void BM_Base5mPrepare(benchmark::State& state) {
+  const auto& bars = bars5m();
+  const StrategyConfig cfg = normalizeConfig(base5m());
+  for (auto _ : state) {
+    auto s = prepareSeries(bars, cfg);
+    benchmark::DoNotOptimize(s.atr.data());
+  }
+  countBars(state, bars);
 }
 
 void BM_Base4h(benchmark::State& state) { runCase(state, bars4h(), baseConfig()); }
 void BM_Cleared15m(benchmark::State& state) { runCase(state, bars15m(), clearedConfig()); }
 // Also the native side of the WebAssembly speed ratio (web/scripts/bench-wasm.mjs runs the same
 // configuration on the same bars in the module).
-void BM_Base5m(benchmark::State& state) {
-  StrategyConfig cfg = baseConfig();
-  cfg.timeframe = "5m";
-  runCase(state, bars5m(), cfg);
-}
+void BM_Base5m(benchmark::State& state) { runCase(state, bars5m(), base5m()); }
 void BM_EveryFamily15m(benchmark::State& state) { runCase(state, bars15m(), everyFamily()); }
 
 BENCHMARK(BM_Base4h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Cleared15m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Base5m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Base5mPrepared)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Base5mFiguresOnly)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Base5mPrepare)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EveryFamily15m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Every preset and every Heikin-Ashi preset (on the base record) on 15-minute bars, one case each.
+const bool kPresetCases = [] {
+  std::vector<std::pair<std::string, StrategyConfig>> cases;
+  for (const Preset& p : presets()) cases.emplace_back("BM_Preset15m/" + p.id, p.cfg);
+  for (const HaPreset& p : haPresets()) cases.emplace_back("BM_HaPreset15m/" + p.id, applyHaPreset(baseConfig(), p));
+  for (auto& [name, cfg] : cases) {
+    cfg.timeframe = "15m";
+    benchmark::RegisterBenchmark(name.c_str(), [cfg](benchmark::State& state) { runCase(state, bars15m(), cfg); })
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+  }
+  return true;
+}();
 
 }  // namespace

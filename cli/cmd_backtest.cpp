@@ -14,7 +14,7 @@ namespace lodrin::cli {
 namespace {
 
 constexpr int kDefaultPaths = 2000;
-constexpr int kMaxPaths = 100000;  // keeps the checkpoint table (paths × 40 values) in memory
+constexpr int kMaxPaths = kMaxMonteCarloPaths;
 constexpr int kExitNoSpread = 3;
 
 int pathsOption(const Args& args) {
@@ -45,7 +45,7 @@ int monteCarloCommand(const Args& args) {
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
     const Series bars = barsForRun(args, cfg);
     const BacktestResult result = runBacktest(bars, cfg);
-    const auto spread = monteCarlo(cfg, result, paths);
+    const auto spread = monteCarloChecked(cfg, result, paths);
     if (!spread) {
       std::cerr << "Zu wenig Trades für Monte Carlo (mindestens 6).\n";
       return kExitNoSpread;

@@ -16,7 +16,8 @@ namespace {
 constexpr const char* kUsage = "catalog [--group GRUPPE] [--search TEXT] | catalog show ID";
 
 int usageError(const std::string& what) {
-  std::cerr << "Fehler: " << what << "\nAufruf: " << kUsage << "\n";
+  printError(what);
+  std::cerr << "Aufruf: " << kUsage << "\n";
   return 2;
 }
 
@@ -24,7 +25,7 @@ int showEntry(const Args& args) {
   if (args.size() != 2) return usageError("catalog show erwartet genau eine ID.");
   const CatalogEntry* entry = findCatalogEntry(strategyCatalog(), args[1]);
   if (!entry) {
-    std::cerr << "Fehler: Keine Strategie mit der ID „" << args[1] << "“ im Katalog.\n";
+    printError("Keine Strategie mit der ID „" + args[1] + "“ im Katalog.");
     return 1;
   }
   printJson(catalogEntryToJson(*entry));

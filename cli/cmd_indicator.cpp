@@ -39,6 +39,11 @@ double IndicatorParams::number(const std::string& key, double fallback) const {
   if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value))
     throw std::runtime_error("Parameter " + key + ": \u201e" + it->second +
                              "\u201c ist keine endliche Zahl.");
+  // A length of zero or less has no meaning; the indicator would fall back to its default or give
+  // numbers of its own, so it is refused rather than computed.
+  static const std::set<std::string> kLengths = {"length", "fast", "slow", "signal", "period", "strength"};
+  if (kLengths.contains(key) && !(value > 0))
+    throw std::runtime_error("Parameter " + key + ": \u201e" + it->second + "\u201c ist keine gültige Länge (größer als 0 erwartet).");
   return value;
 }
 
@@ -59,7 +64,7 @@ std::string joined(const auto& names) {
 }
 
 int fail(const std::string& message) {
-  std::cerr << "Fehler: " << message << "\n";
+  printError(message);
   return 1;
 }
 

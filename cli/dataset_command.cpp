@@ -37,6 +37,8 @@ constexpr const char* kRaw5m = "btcusdt-5m.csv.gz";
 constexpr const char* kRaw1m = "btcusdt-1m.csv.gz";
 constexpr const char* kRawFunding = "btcusdt-funding.csv.gz";
 constexpr const char* kCoverageFile = "COVERAGE.md";
+// Where each intraday file ends: the library embeds it, so the live update asks from there.
+constexpr const char* kEndsFile = "series-ends.json";
 
 std::string dateTime(std::int64_t t) {
   const std::int64_t secOfDay = ((t % 86400) + 86400) % 86400;
@@ -315,6 +317,9 @@ int datasetBuild(const Args& args) {
   writeAtomically(out / std::string(kFile1m), asText(gz1m));
   writeAtomically(out / std::string(kFileVault), asText(vaultBytes));
   writeAtomically(out / kCoverageFile, report);
+  const auto lastOf = [](const Series& s) { return s.empty() ? std::int64_t{0} : s.back().t; };
+  writeAtomically(out / kEndsFile, "{\"5m\": " + std::to_string(lastOf(m5)) + ", \"1m\": " +
+                                       std::to_string(lastOf(m1)) + "}\n");
   std::cout << report;
   return 0;
 }
@@ -347,7 +352,7 @@ int info(const Args& args) {
     try {
       printSeries(name, path, readBarsFile(path), step);
     } catch (const std::exception& e) {
-      std::cerr << "Fehler: " << e.what() << "\n";
+      printError(e.what());
       rc = 1;
     }
   }

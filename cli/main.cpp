@@ -54,6 +54,33 @@ bool hasFlag(const Args& args, const std::string& name) {
   return false;
 }
 
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // U+0080…U+009F in UTF-8: C2 80…C2 9F, the 8-bit escape sequences some terminals obey.
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80;
+    if (c < 0x20 || c == 0x7F) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c1) {
+      const auto next = static_cast<unsigned char>(text[++i]);
+      out += "\\u00";
+      out += kHex[next >> 4];
+      out += kHex[next & 15];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+void printError(std::string_view message) { std::cerr << "Fehler: " << printable(message) << "\n"; }
+
 }  // namespace lodrin::cli
 
 int main(int argc, char** argv) {
@@ -69,17 +96,17 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   auto it = registry().find(argv[1]);
   if (it == registry().end()) {
-    std::cerr << "Unbekannter Befehl: " << argv[1] << "\n";
+    std::cerr << "Unbekannter Befehl: " << printable(argv[1]) << "\n";
     return usage();
   }
   Args args(argv + 2, argv + argc);
   try {
     return it->second.fn(args);
   } catch (const nlohmann::json::exception& e) {
-    std::cerr << "Fehler: " << lodrin::germanJsonError(e) << "\n";
+    printError(lodrin::germanJsonError(e));
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "Fehler: " << e.what() << "\n";
+    printError(e.what());
     return 1;
   }
 }

@@ -5,9 +5,13 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
-#include "core/data/base_series.h"
 #include "core/data/bars_file.h"
+#include "core/data/base_series.h"
+#include "core/data/day.h"
+#include "core/data/timeframe.h"
+#include "core/engine/config.h"
 #include "core/json/config_json.h"
 
 namespace lodrin::cli {
@@ -26,6 +30,54 @@ SearchOptions searchOptions(const Args& args) {
   return options;
 }
 
+namespace {
+
+// A run needs this many bars, from a file as from a window of the datasets.
+constexpr std::size_t kMinRunBars = 20;
+constexpr const char* kTooFewBars = "Zeitraum zu kurz — weniger als 20 Kerzen.";
+
+bool sameValue(const nlohmann::json& a, const nlohmann::json& b) {
+  if (a.is_number() && b.is_number()) return a.get<double>() == b.get<double>();
+  return a == b;
+}
+
+// One German line on stderr for every value of the record that the run does not use as written
+// (a wrong type, a number outside its rule, a stop clamped to the leverage): the desk reads such
+// records leniently, and a command-line user must see what was changed.
+void reportReplacedValues(const nlohmann::json& record, const StrategyConfig& used, const std::string& path) {
+  if (!record.is_object()) return;
+  const nlohmann::json out = configToJson(used);
+  for (const auto& [key, value] : record.items()) {
+    const auto it = out.find(key);
+    if (it == out.end() || sameValue(value, *it)) continue;
+    std::cerr << "Hinweis: " << printable(path) << ": „" << printable(key) << "“ = " << printable(value.dump())
+              << " ersetzt durch " << printable(it->dump()) << "\n";
+  }
+}
+
+// What a record may not leave to the lenient reading: a timeframe the desk does not know and a
+// window whose start lies after its end would give a run nobody asked for.
+void refuseWhatCannotBeMeant(const StrategyConfig& cfg, const std::string& path) {
+  if (!findTimeframe(cfg.timeframe)) {
+    std::string known;
+    for (const auto& tf : kTimeframes) known += (known.empty() ? "" : ", ") + std::string(tf.id);
+    throw std::runtime_error("Unbekannter Zeitrahmen „" + cfg.timeframe + "“ (" + path + "; bekannt: " + known + ")");
+  }
+  if (cfg.sampleWindow != "custom") return;
+  const auto from = parseDay(cfg.sampleFrom, false);
+  const auto to = parseDay(cfg.sampleTo, true);
+  for (const auto& [name, text, day] : {std::tuple{"sampleFrom", cfg.sampleFrom, from}, std::tuple{"sampleTo", cfg.sampleTo, to}}) {
+    if (!text.empty() && !day)
+      throw std::runtime_error(std::string("Ungültiges Datum „") + text + "“ in " + name + " (" + path +
+                               "; erwartet JJJJ-MM-TT)");
+  }
+  if (from && to && *from > *to)
+    throw std::runtime_error("Zeitraum verkehrt: sampleFrom " + cfg.sampleFrom + " liegt nach sampleTo " + cfg.sampleTo +
+                             " (" + path + ")");
+}
+
+}  // namespace
+
 StrategyConfig readConfigFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("Konfigurationsdatei nicht lesbar: " + path);
@@ -38,20 +90,31 @@ StrategyConfig readConfigFile(const std::string& path) {
   } catch (const nlohmann::json::parse_error& e) {
     throw std::runtime_error("Konfigurationsdatei ist kein gültiges JSON: " + path + " (Zeichen " +
                              std::to_string(e.byte) + ")");
+  } catch (const nlohmann::json::exception&) {
+    // A number beyond the double range (1e400) is valid JSON text but no value the desk can hold.
+    throw std::runtime_error("Konfigurationsdatei enthält eine Zahl außerhalb des darstellbaren Bereichs: " + path);
   }
+  StrategyConfig cfg;
   try {
-    return completeConfig(record);
+    cfg = completeConfig(record);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(std::string(e.what()) + " (" + path + ")");
   }
+  refuseWhatCannotBeMeant(cfg, path);
+  reportReplacedValues(record, normalizeConfig(cfg), path);
+  return cfg;
 }
 
 Series barsForRun(const Args& args, const StrategyConfig& cfg) {
   const std::string file = option(args, "--bars");
-  if (!file.empty()) return readBarsFile(file);
+  if (!file.empty()) {
+    Series bars = readBarsFile(file);
+    if (bars.size() < kMinRunBars) throw std::runtime_error(file + ": " + kTooFewBars);
+    return bars;
+  }
   const std::string dataDir = option(args, "--data");
   WindowedBars windowed = dataDir.empty() ? barsForConfig(cfg) : barsForConfig(cfg, dataDir);
-  if (windowed.bars.size() < 20) throw std::runtime_error("Zeitraum zu kurz — weniger als 20 Kerzen.");
+  if (windowed.bars.size() < kMinRunBars) throw std::runtime_error(kTooFewBars);
   return std::move(windowed.bars);
 }
 
@@ -65,10 +128,11 @@ int guarded(const char* usage, const std::function<int()>& body) {
   try {
     return body();
   } catch (const std::invalid_argument& e) {
-    std::cerr << "Fehler: " << e.what() << "\nAufruf: " << usage << "\n";
+    printError(e.what());
+    std::cerr << "Aufruf: " << usage << "\n";
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "Fehler: " << e.what() << "\n";
+    printError(e.what());
     return 1;
   }
 }

@@ -19,7 +19,7 @@ StrategyConfig readConfigFile(const std::string& path);
 // The bars of a run: exactly the file of `--bars FILE` when given, else the built-in datasets
 // for the configuration's timeframe and window (from `--data DIR` or the checkout's datasets/).
 // Throws std::runtime_error with a German message for unreadable or malformed data and, for the
-// datasets, for a window of fewer than 20 bars.
+// datasets as for a file, for fewer than 20 bars.
 Series barsForRun(const Args& args, const StrategyConfig& cfg);
 
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.

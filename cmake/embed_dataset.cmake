@@ -1,6 +1,9 @@
 # Turns the committed 4-hour dataset (CSV "t,o,h,l,c,v,f") into a C++ source with one row per bar,
 # so the library carries the series without reading files at run time (natively and in WebAssembly).
-# Usage: cmake -DINPUT=datasets/btcusdt-4h.csv -DOUTPUT=build/generated/builtin_4h_rows.cpp -P embed_dataset.cmake
+# The intraday files' last open times (ENDS, datasets/series-ends.json from the dataset build) go
+# along, so the live update knows where each file ends before it is loaded.
+# Usage: cmake -DINPUT=datasets/btcusdt-4h.csv -DENDS=datasets/series-ends.json
+#              -DOUTPUT=build/generated/builtin_4h_rows.cpp -P embed_dataset.cmake
 cmake_minimum_required(VERSION 3.20)
 
 file(READ "${INPUT}" content)
@@ -38,6 +41,17 @@ else()
   endif()
 endif()
 
+set(end_5m 0)
+set(end_1m 0)
+if(DEFINED ENDS)
+  file(READ "${ENDS}" ends_json)
+  string(JSON end_5m ERROR_VARIABLE ends_error GET "${ends_json}" "5m")
+  string(JSON end_1m ERROR_VARIABLE ends_error GET "${ends_json}" "1m")
+  if(NOT end_5m MATCHES "^[0-9]+$" OR NOT end_1m MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "${ENDS}: \"5m\" und \"1m\" müssen ganze Unix-Sekunden sein")
+  endif()
+endif()
+
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT} at build time. Do not edit.
 #include \"core/data/builtin_dataset.h\"
 
@@ -47,6 +61,8 @@ const BuiltinRow kBuiltin4hRows[] = {
 ${rows}
 };
 const std::size_t kBuiltin4hRowCount = ${count};
+const std::int64_t kIntraday5mFileEnd = ${end_5m};
+const std::int64_t kIntraday1mFileEnd = ${end_1m};
 
 }  // namespace lodrin::detail
 ")

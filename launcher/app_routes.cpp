@@ -201,6 +201,19 @@ std::optional<RequestTarget> parseTarget(std::string_view target) {
 
 FileAnswer badRequestAnswer() { return textAnswer(400, "Ungültige Anfrage.\n"); }
 
+bool isOwnHost(std::string_view host, std::uint16_t port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (port == 0 || !host.ends_with(suffix)) return false;
+  const std::string_view name = host.substr(0, host.size() - suffix.size());
+  if (name == "127.0.0.1") return true;
+  static constexpr std::string_view kLocalhost = "localhost";
+  return name.size() == kLocalhost.size() &&
+         std::equal(name.begin(), name.end(), kLocalhost.begin(),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+FileAnswer foreignHostAnswer() { return textAnswer(403, "Nur für 127.0.0.1 und localhost.\n"); }
+
 FileAnswer answerRequest(const EmbeddedTree& root, const FileRequest& request) {
   if (request.method != "GET" && request.method != "HEAD") {
     FileAnswer a = textAnswer(405, "Nur GET und HEAD werden beantwortet.\n");

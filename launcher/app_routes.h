@@ -3,6 +3,7 @@
 // one rule of its own, the start-page fallback for every path that names nothing. Pure: the
 // socket handling lives in app_server.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,13 @@ FileAnswer answerRequest(const EmbeddedTree& root, const FileRequest& request);
 
 // The answer to a request the HTTP parser rejected.
 FileAnswer badRequestAnswer();
+
+// True when a Host header names this server: "127.0.0.1:<port>" or "localhost:<port>". Any other
+// name is a page of another site reaching the loopback port through its own DNS name (DNS
+// rebinding) and must not read the desk's files.
+bool isOwnHost(std::string_view host, std::uint16_t port);
+
+// The answer to a request whose Host is not this server's.
+FileAnswer foreignHostAnswer();
 
 }  // namespace lodrin::launcher

@@ -3,9 +3,11 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <array>
 #include <chrono>
+#include <list>
 #include <optional>
 #include <thread>
 
@@ -42,28 +44,83 @@ bool isMalformedRequest(const error_code& ec) {
   return ec != http::error::end_of_stream && ec != http::error::partial_message;
 }
 
+// Headers on every answer: no type guessing, never inside a frame of another page, no address
+// of the desk passed on to a site it links to.
+void setProtectiveHeaders(Response& res) {
+  res.set("X-Content-Type-Options", "nosniff");
+  res.set("Content-Security-Policy", "frame-ancestors 'none'");
+  res.set("X-Frame-Options", "DENY");
+  res.set("Referrer-Policy", "no-referrer");
+}
+
+class Session;
+
+}  // namespace
+
+struct AppServer::State {
+  // Declared before the io_context: sessions that die with its pending handlers unlist themselves.
+  std::list<Session*> sessions;  // oldest first
+  EmbeddedTree root;
+  ServerLimits limits;
+  std::uint16_t port = 0;
+  net::io_context io{1};
+  tcp::acceptor acceptor{io};
+  net::steady_timer retry{io};
+  std::thread thread;
+
+  static constexpr int kAcceptBatch = 32;
+  void accept();
+  void admit(tcp::socket socket);
+  // Makes room for one more connection: closes the oldest one that waits for a request.
+  // False when every connection is busy sending.
+  bool evictIdle();
+};
+
+namespace {
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, const EmbeddedTree& root) : socket_(std::move(socket)), root_(root) {}
+  Session(tcp::socket socket, AppServer::State& server) : stream_(std::move(socket)), server_(server) {
+    server_.sessions.push_back(this);
+    listed_ = std::prev(server_.sessions.end());
+  }
+  ~Session() { server_.sessions.erase(listed_); }
 
   void start() { readRequest(); }
+  bool waitingForRequest() const { return waiting_; }
+  void close() {
+    waiting_ = false;
+    error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().close(ignored);
+  }
 
  private:
   void readRequest() {
     parser_.emplace();
     parser_->header_limit(16 * 1024);
     parser_->body_limit(64 * 1024);
-    http::async_read(socket_, buffer_, *parser_,
+    waiting_ = true;
+    // One deadline for the whole request, idle time before it included: a client that trickles
+    // its header (or sends nothing) loses the connection instead of holding it.
+    stream_.expires_after(server_.limits.requestTimeout);
+    http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](error_code ec, std::size_t) { self->onRequest(ec); });
   }
 
   void onRequest(error_code ec) {
+    waiting_ = false;
     if (ec) {
       if (isMalformedRequest(ec)) send(badRequestAnswer(), false, 11, false);
       else close();
       return;
     }
     const auto& req = parser_->get();
+    const auto host = req[http::field::host];
+    if (!isOwnHost(std::string_view(host.data(), host.size()), server_.port)) {
+      send(foreignHostAnswer(), req.method() == http::verb::head, req.version(), false);
+      return;
+    }
     FileRequest request;
     request.method = std::string_view(req.method_string().data(), req.method_string().size());
     request.target = std::string_view(req.target().data(), req.target().size());
@@ -73,7 +130,7 @@ class Session : public std::enable_shared_from_this<Session> {
     request.hasIfRange = req.find(http::field::if_range) != req.end();
     FileAnswer answer;
     try {
-      answer = answerRequest(root_, request);
+      answer = answerRequest(server_.root, request);
     } catch (const std::exception&) {
       answer = badRequestAnswer();
       answer.status = 500;
@@ -89,13 +146,16 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!answer.contentRange.empty()) res->set(http::field::content_range, answer.contentRange);
     if (answer.acceptRanges) res->set(http::field::accept_ranges, "bytes");
     if (answer.allowGetHead) res->set(http::field::allow, "GET, HEAD");
+    setProtectiveHeaders(*res);
     if (answer.status == 400) keepAlive = false;
     res->keep_alive(keepAlive);
     // A HEAD answer announces the length of the body it leaves out.
     if (!headOnly) res->body() = http::span_body<const char>::value_type(answer.body.data(), answer.body.size());
     res->content_length(answer.body.size());
     const bool rejected = answer.status == 400;
-    http::async_write(socket_, *res, [self = shared_from_this(), res, keepAlive, rejected](error_code ec, std::size_t) {
+    // A reader that stalls mid-download loses the connection after this long.
+    stream_.expires_after(server_.limits.writeTimeout);
+    http::async_write(stream_, *res, [self = shared_from_this(), res, keepAlive, rejected](error_code ec, std::size_t) {
       if (ec) return self->close();
       if (rejected) return self->drainThenClose();
       if (!keepAlive) return self->close();
@@ -104,31 +164,28 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   // After a rejected request the client may still be sending; closing with unread bytes would
-  // reset the connection and could destroy the answer in flight. So read on (bounded) until the
-  // client is done.
+  // reset the connection and could destroy the answer in flight. So read on (bounded in bytes and
+  // time) until the client is done.
   void drainThenClose() {
     error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
     drained_ = 0;
+    stream_.expires_after(server_.limits.requestTimeout);
     drainSome();
   }
 
   void drainSome() {
-    socket_.async_read_some(net::buffer(drain_), [self = shared_from_this()](error_code ec, std::size_t n) {
+    stream_.async_read_some(net::buffer(drain_), [self = shared_from_this()](error_code ec, std::size_t n) {
       self->drained_ += n;
       if (ec || self->drained_ > kDrainLimit) return self->close();
       self->drainSome();
     });
   }
 
-  void close() {
-    error_code ignored;
-    socket_.shutdown(tcp::socket::shutdown_send, ignored);
-    socket_.close(ignored);
-  }
-
-  tcp::socket socket_;
-  const EmbeddedTree& root_;
+  boost::beast::tcp_stream stream_;
+  AppServer::State& server_;
+  std::list<Session*>::iterator listed_;
+  bool waiting_ = false;
   boost::beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
   static constexpr std::size_t kDrainLimit = 1 << 20;
@@ -138,44 +195,69 @@ class Session : public std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-struct AppServer::State {
-  EmbeddedTree root;
-  net::io_context io{1};
-  tcp::acceptor acceptor{io};
-  net::steady_timer retry{io};
-  std::thread thread;
-
-  void accept() {
-    acceptor.async_accept([this](error_code ec, tcp::socket socket) {
-      if (ec == net::error::operation_aborted) return;
-      if (ec) {
-        // Out of descriptors or a similar passing shortage: try again shortly instead of spinning.
-        retry.expires_after(std::chrono::milliseconds(10));
-        retry.async_wait([this](error_code waitError) {
-          if (!waitError) accept();
-        });
-        return;
-      }
-      error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      keepFromChildren(socket);
-      std::make_shared<Session>(std::move(socket), root)->start();
-      accept();
-    });
+bool AppServer::State::evictIdle() {
+  for (Session* s : sessions) {
+    if (s->waitingForRequest()) {
+      s->close();  // its pending read ends with an error and releases it
+      return true;
+    }
   }
-};
+  return false;
+}
+
+void AppServer::State::admit(tcp::socket socket) {
+  keepFromChildren(socket);
+  error_code ignored;
+  // At the cap the oldest idle connection gives way, so a flood of silent connections can
+  // neither exhaust the descriptors nor keep a real request waiting in the backlog.
+  if (sessions.size() >= limits.maxConnections && !evictIdle()) {
+    socket.close(ignored);
+    return;
+  }
+  socket.set_option(tcp::no_delay(true), ignored);
+  std::make_shared<Session>(std::move(socket), *this)->start();
+}
+
+void AppServer::State::accept() {
+  acceptor.async_accept([this](error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors or a similar passing shortage: try again shortly instead of spinning.
+      retry.expires_after(std::chrono::milliseconds(10));
+      retry.async_wait([this](error_code waitError) {
+        if (!waitError) accept();
+      });
+      return;
+    }
+    admit(std::move(socket));
+    // Under a flood, take what already waits in the queue before the next turn of the loop (the
+    // listener does not block), but few enough that a request read in between is never evicted
+    // by connections accepted after it in the same turn.
+    for (int i = 0; i < kAcceptBatch; ++i) {
+      tcp::socket next(io);
+      acceptor.accept(next, ec);
+      if (ec) break;
+      admit(std::move(next));
+    }
+    accept();
+  });
+}
 
 AppServer::AppServer(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-std::unique_ptr<AppServer> AppServer::listen(const EmbeddedTree& root) {
+std::unique_ptr<AppServer> AppServer::listen(const EmbeddedTree& root, ServerLimits limits) {
   auto state = std::make_unique<State>();
   state->root = root;
+  state->limits = limits;
   error_code ec;
   const tcp::endpoint endpoint(net::ip::make_address_v4("127.0.0.1"), 0);
   state->acceptor.open(endpoint.protocol(), ec);
   if (!ec) keepFromChildren(state->acceptor);
   if (!ec) state->acceptor.bind(endpoint, ec);
   if (!ec) state->acceptor.listen(net::socket_base::max_listen_connections, ec);
+  if (!ec) state->acceptor.non_blocking(true, ec);
+  if (ec) return nullptr;
+  state->port = state->acceptor.local_endpoint(ec).port();
   if (ec) return nullptr;
   return std::unique_ptr<AppServer>(new AppServer(std::move(state)));
 }

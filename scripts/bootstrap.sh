@@ -5,15 +5,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages: the C++ toolchain and libraries, Emscripten for the browser engine,
-# mingw-w64 for the Windows launcher, Chromium for the browser tests, curl for the launcher's end-to-end tests.
+# mingw-w64 for the Windows launcher and Wine to run it in the tests, clang with its sanitizer and
+# libFuzzer runtimes for the sanitizer tests and the fuzz targets, Chromium for the browser tests,
+# curl for the launcher's end-to-end tests.
+# valgrind for the instruction profile of the engine (scripts/profile-engine.sh).
 packages=(
   cmake g++ make pkg-config ccache
+  clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev zlib1g-dev libboost-dev
   emscripten nodejs
-  g++-mingw-w64-x86-64 zip
+  g++-mingw-w64-x86-64 zip wine64
   chromium
   curl
+  valgrind
 )
 
 missing=()

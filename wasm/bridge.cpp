@@ -46,7 +46,7 @@ class Handles {
 };
 
 struct State {
-  SeriesRegistry registry{[] { return base4h(); }};
+  SeriesRegistry registry{[] { return base4h(); }, intradayFileEnds()};
   Handles handles;
 };
 

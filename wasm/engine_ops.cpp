@@ -1,4 +1,8 @@
 // The engine on bars held by handle: backtests and the Monte-Carlo spread.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
 #include "core/engine/backtest.h"
 #include "core/engine/statistics.h"
 #include "core/json/config_json.h"
@@ -22,8 +26,12 @@ Operations engineOps() {
        }},
       {"monteCarlo",
        [](const json& req) -> json {
-         const int paths = req.contains("paths") ? req.at("paths").get<int>() : 2000;
-         const auto mc = monteCarlo(completeConfig(req.at("cfg")), resultFromJson(req.at("result")), paths);
+         const json p = req.value("paths", json(2000));
+         if (!p.is_number_integer() || p.get<std::int64_t>() < 1 || p.get<std::int64_t>() > kMaxMonteCarloPaths)
+           throw std::invalid_argument("Monte Carlo: die Zahl der Pfade muss eine ganze Zahl zwischen 1 und " +
+                                       std::to_string(kMaxMonteCarloPaths) + " sein.");
+         const auto mc = monteCarloChecked(completeConfig(req.at("cfg")), resultFromJson(req.at("result")),
+                                           static_cast<int>(p.get<std::int64_t>()));
          return mc ? monteCarloToJson(*mc) : json(nullptr);
        }},
   };

@@ -25,12 +25,23 @@ Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
-Operations goalOps();      // goal searches and the price-leg search (goal_ops.cpp)
+Operations goalOps();  // goal searches and the price-leg search (goal_ops.cpp)
+Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
+Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
 Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
 
 // Every domain, one line each.
-inline constexpr Operations (*kDomains[])() = {configOps, seriesOps, engineOps, analysisOps, researchOps, goalOps,
-                                               lookaheadOps};
+inline constexpr Operations (*kDomains[])() = {
+    configOps,
+    seriesOps,
+    engineOps,
+    analysisOps,
+    researchOps,
+    goalOps,
+    parserOps,
+    catalogOps,
+    lookaheadOps,
+};
 
 // The module instance's one series registry, alive as long as the page.
 SeriesRegistry& registry();

@@ -25,7 +25,7 @@ csv=$out/btcusdt-4h.csv
 grep -qx '1704067200,42000.2,42100.3,41900.1,42050.4,1234.568,0.0001' "$csv" || fail "Rundung/Funding 00:00: $(sed -n 2p "$csv")"
 grep -qx '1704081600,42050.3,42200.0,42000.0,42150.4,100.000,0' "$csv" || fail "Kerze 04:00: $(sed -n 3p "$csv")"
 grep -qx '1704096000,42150.4,42160.0,42100.0,42121.0,100.000,-0.00012359' "$csv" || fail "Kerze 08:00: $(sed -n 4p "$csv")"
-for f in btcusdt-5m.bin.gz btcusdt-1m.bin.gz vault.json COVERAGE.md; do [ -s "$out/$f" ] || fail "$f fehlt"; done
+for f in btcusdt-5m.bin.gz btcusdt-1m.bin.gz vault.json COVERAGE.md series-ends.json; do [ -s "$out/$f" ] || fail "$f fehlt"; done
 cmp -s "$out/vault.json" "$vault/vault.json" || fail "vault.json nicht unverändert kopiert"
 # 5m: 4 bars, 12 + 24*4 + 8*2 bytes (funding at 00:00 and 08:00), two holes.
 [ "$(gzip -dc "$out/btcusdt-5m.bin.gz" | wc -c)" -eq 124 ] || fail "Größe der 5m-Datei"
@@ -33,6 +33,7 @@ cmp -s "$out/vault.json" "$vault/vault.json" || fail "vault.json nicht unveränd
 grep -q '| 5m | btcusdt-5m.bin.gz | 2024-01-01 00:00 | 2024-01-01 08:00 | 4 | 2 | 93 | 2 |' "$work/report.txt" || fail "Berichtszeile 5m"
 grep -q '2024-01-01 00:10 … 2024-01-01 00:15: 2 Kerzen (10 min)' "$out/COVERAGE.md" || fail "Lücke 5m im Bericht"
 grep -q 'Strategie-Tresor: vault.json mit 1 Zeilen' "$out/COVERAGE.md" || fail "Tresor im Bericht"
+grep -q '"5m": 1704096000' "$out/series-ends.json" || fail "Ende der 5m-Datei: $(cat "$out/series-ends.json")"
 
 "$cli" info --data "$out" > "$work/info.txt"
 grep -q '4 Kerzen, 2024-01-01 00:00 … 2024-01-01 08:00 UTC, Lücken 2 (93 fehlende Kerzen), Funding-Einträge 2' "$work/info.txt" \

@@ -21,8 +21,6 @@ expect_indicator '{"obv":[0,3,-1,1]}' obv
   || fail "macd-Mitglieder"
 "$cli" indicator supertrend --bars "$bars" | grep -q '^{"line":\[1.5,.*\],"dir":\[1,1,1,1\]}$' \
   || fail "supertrend bar 0"
-# An ema length of −1 gives alpha = ∞: NaN on bar 1, printed as null, and a fresh seed on bar 2.
-expect_indicator '{"ema":[11,null,9,null]}' ema --param length=-1
 expect_indicator '{"emaEnsembleShare":[0,0,0,0]}' emaEnsembleShare --param lengths=
 
 # Errors: German text on stderr, exit code 1, nothing on stdout.
@@ -38,6 +36,12 @@ check_error 'Unbekannter Indikator „foo“. Bekannt: ' foo --bars "$bars"
 check_error 'ema, emaEnsembleShare' foo --bars "$bars"
 check_error 'Unbekannter Parameter „lenght“ für sma. Bekannt: length, source.' sma --bars "$bars" --param lenght=3
 check_error 'Parameter length: „drei“ ist keine endliche Zahl.' sma --bars "$bars" --param length=drei
+# A length of zero or less has no meaning: refused, never computed with a default or odd numbers.
+for bad in ema:length=-1 sma:length=0 macd:fast=0 macd:signal=-2 supertrend:period=0 rsi:length=-0,5; do
+  param=${bad#*:}
+  check_error "Parameter ${param%%=*}: „${param#*=}“ ist keine gültige Länge (größer als 0 erwartet)." \
+    "${bad%%:*}" --bars "$bars" --param "$param"
+done
 check_error 'ist keine Spalte' sma --bars "$bars" --param source=vol
 check_error 'hat nicht die Form NAME=WERT' sma --bars "$bars" --param length
 check_error '--bars DATEI fehlt' sma

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib/harness.bash" "$@"
 
 # Typical prices 10, 20 (day 0), 30 with no volume, 40 (day 1).
 bars=$work/bars.csv
-printf 't,o,h,l,c,v\n86280,10,12,9,9,2\n86340,10,22,19,19,2\n86400,30,32,29,29,0\n86460,40,42,39,39,1\n' > "$bars"
+printf 't,o,h,l,c,v\n86280,10,12,9,9,2\n86340,20,22,19,19,2\n86400,30,32,29,29,0\n86460,40,42,39,39,1\n' > "$bars"
 
 
 expect_indicator '{"utcDay":[0,0,1,1]}' utcDay

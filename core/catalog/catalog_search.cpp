@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace lodrin {
 namespace {
@@ -24,22 +25,24 @@ char32_t lowerCodePoint(char32_t c) {
   return c;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+// Writes `c` as UTF-8 at `w`; returns the position after it.
+char* writeUtf8(char* w, char32_t c) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *w++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xC0 | (c >> 6));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xE0 | (c >> 12));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *w++ = static_cast<char>(0xF0 | (c >> 18));
+    *w++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return w;
 }
 
 // Blanks as JavaScript's trim() knows the common ones: ASCII white space and no-break space.
@@ -70,13 +73,15 @@ std::string_view trimBlanks(std::string_view s) {
 }  // namespace
 
 std::string searchLower(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  // Lower case never takes more bytes than the capital, so the text is written in place of a
+  // buffer of the input's size (no growth on the way; this runs over the whole catalog at start).
+  std::string out(text.size(), '\0');
+  char* w = out.data();
   std::size_t i = 0;
   while (i < text.size()) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      *w++ = static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
       ++i;
       continue;
     }
@@ -90,18 +95,20 @@ std::string searchLower(std::string_view text) {
       c = (c << 6) | (cont & 0x3F);
     }
     if (!ok) {
-      out += static_cast<char>(b);
+      *w++ = static_cast<char>(b);
       ++i;
       continue;
     }
     const char32_t lower = lowerCodePoint(c);
     if (lower == c) {
-      out.append(text.substr(i, len));
+      std::memcpy(w, text.data() + i, len);
+      w += len;
     } else {
-      appendUtf8(out, lower);
+      w = writeUtf8(w, lower);
     }
     i += len;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -116,6 +118,174 @@ VaultRow readRow(const json& row, std::size_t index) {
   return r;
 }
 
+// A reader for the table's own shape, [[5 texts, 9 numbers, 1 text], …], that builds no JSON
+// document: the desk decodes the embedded table on first use, and in WebAssembly the generic
+// document costs most of that time. It gives up on anything else (other value kinds, a number
+// JSON does not allow, a flag or direction that is not whole), and the table is then read through
+// the JSON parser, whose messages name what is wrong.
+class RowReader {
+ public:
+  explicit RowReader(std::string_view text) : s_(text) {}
+
+  bool read(std::vector<VaultRow>& rows) {
+    if (!token('[')) return false;
+    if (token(']')) return end();
+    for (;;) {
+      rows.emplace_back();
+      if (!row(rows.back())) return false;
+      if (token(']')) return end();
+      if (!token(',')) return false;
+    }
+  }
+
+ private:
+  void skipBlanks() {
+    while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\n' || s_[pos_] == '\r' || s_[pos_] == '\t')) ++pos_;
+  }
+  bool token(char c) {
+    skipBlanks();
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool end() {
+    skipBlanks();
+    return pos_ == s_.size();
+  }
+
+  bool row(VaultRow& r) {
+    if (!token('[')) return false;
+    for (std::string* t : {&r.id, &r.title, &r.timeframe, &r.group, &r.description})
+      if (!text(*t) || !token(',')) return false;
+    double v[9];
+    for (double& x : v)
+      if (!number(x) || !token(',')) return false;
+    if (!text(r.note) || !token(']')) return false;
+    if (!(v[0] == std::trunc(v[0]) && v[0] >= 0 && v[0] < kFlagLimit)) return false;
+    if (!(v[8] == std::trunc(v[8]) && v[8] >= -1000000 && v[8] <= 1000000)) return false;
+    r.flags = static_cast<std::uint32_t>(v[0]);
+    r.emaFast = v[1];
+    r.emaSlow = v[2];
+    r.emaTrend = v[3];
+    r.rsiOversold = v[4];
+    r.rsiOverbought = v[5];
+    r.stopPct = v[6];
+    r.tpPct = v[7];
+    r.direction = static_cast<int>(v[8]);
+    return true;
+  }
+
+  bool hex4(unsigned& out) {
+    if (s_.size() - pos_ < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char c = s_[pos_++];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+      if (d < 0) return false;
+      out = out * 16 + static_cast<unsigned>(d);
+    }
+    return true;
+  }
+
+  static void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+
+  bool text(std::string& out) {
+    if (!token('"')) return false;
+    out.clear();
+    for (;;) {
+      // Copy the run up to the next quote or escape in one piece.
+      std::size_t stop = pos_;
+      while (stop < s_.size() && s_[stop] != '"' && s_[stop] != '\\') {
+        if (static_cast<unsigned char>(s_[stop]) < 0x20) return false;
+        ++stop;
+      }
+      out.append(s_.data() + pos_, stop - pos_);
+      pos_ = stop;
+      if (pos_ >= s_.size()) return false;
+      if (s_[pos_++] == '"') return true;
+      if (pos_ >= s_.size()) return false;
+      const char e = s_[pos_++];
+      switch (e) {
+        case '"': case '\\': case '/': out += e; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          unsigned cp = 0;
+          if (!hex4(cp)) return false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            unsigned low = 0;
+            if (!(pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u')) return false;
+            pos_ += 2;
+            if (!hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+          }
+          appendUtf8(out, cp);
+          break;
+        }
+        default:
+          return false;
+      }
+    }
+  }
+
+  // A JSON number, converted as the JSON parser converts it.
+  bool number(double& out) {
+    skipBlanks();
+    const std::size_t start = pos_;
+    const auto digits = [&] {
+      const std::size_t from = pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      return pos_ - from;
+    };
+    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+    const std::size_t intStart = pos_;
+    const std::size_t intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && s_[intStart] == '0')) return false;
+    if (pos_ < s_.size() && s_[pos_] == '.') {
+      ++pos_;
+      if (digits() == 0) return false;
+    }
+    if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+      if (digits() == 0) return false;
+    }
+    char buf[64];
+    const std::size_t n = pos_ - start;
+    if (n >= sizeof buf) return false;
+    std::memcpy(buf, s_.data() + start, n);
+    buf[n] = '\0';
+    out = std::strtod(buf, nullptr);
+    return std::isfinite(out);
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
 json parseTable(std::string_view text) {
   json table;
   try {
@@ -219,7 +389,9 @@ CatalogEntry vaultEntry(const VaultRow& row) {
                       row.description, std::move(entryNote), true, std::move(c)};
 }
 
-std::vector<VaultRow> readVaultTable(std::string_view jsonText) {
+namespace {
+
+std::vector<VaultRow> readThroughJson(std::string_view jsonText) {
   const json table = parseTable(jsonText);
   std::vector<VaultRow> rows;
   rows.reserve(table.size());
@@ -227,8 +399,17 @@ std::vector<VaultRow> readVaultTable(std::string_view jsonText) {
   return rows;
 }
 
+}  // namespace
+
+std::vector<VaultRow> readVaultTable(std::string_view jsonText) {
+  std::vector<VaultRow> rows;
+  rows.reserve(jsonText.size() / 300);
+  if (RowReader(jsonText).read(rows)) return rows;
+  return readThroughJson(jsonText);
+}
+
 std::vector<VaultRow> checkVaultTable(std::string_view jsonText) {
-  std::vector<VaultRow> rows = readVaultTable(jsonText);
+  std::vector<VaultRow> rows = readThroughJson(jsonText);
   std::unordered_set<std::string_view> ids;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     checkRow(rows[i], i);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/data/bar_check.h"
+
 namespace lodrin {
 
 namespace {
@@ -89,6 +91,7 @@ TimedColumns parseTimedCsv(std::string_view text) {
       fail(lineNo, "Zeit " + std::to_string(t) + " liegt nicht nach der Zeit der vorigen Zeile (" +
                        std::to_string(out.t.back()) + ")");
     out.t.push_back(t);
+    out.lines.push_back(lineNo);
     for (std::size_t c = 1; c < fields.size(); ++c) {
       const auto f = fields[c];
       double v = 0;
@@ -116,6 +119,7 @@ Series parseBarsCsv(std::string_view text) {
     out[i] = Bar{table.t[i], table.values[0][i], table.values[1][i], table.values[2][i],
                  table.values[3][i], table.values[4][i], seven ? table.values[5][i] : 0.0};
   }
+  checkBars(out, [&](std::size_t i) { return "CSV-Zeile " + std::to_string(table.lines[i]); });
   return out;
 }
 

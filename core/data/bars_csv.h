@@ -12,6 +12,7 @@ namespace lodrin {
 struct TimedColumns {
   std::vector<std::string> header;
   std::vector<std::int64_t> t;
+  std::vector<std::size_t> lines;  // the line number of each row, for messages
   std::vector<std::vector<double>> values;  // one vector per column after the time
 };
 
@@ -21,7 +22,8 @@ struct TimedColumns {
 // a time that is not a whole number or does not ascend.
 TimedColumns parseTimedCsv(std::string_view text);
 
-// Bars from a CSV with the header "t,o,h,l,c,v" or "t,o,h,l,c,v,f" (funding 0 without `f`).
+// Bars from a CSV with the header "t,o,h,l,c,v" or "t,o,h,l,c,v,f" (funding 0 without `f`). Every
+// row must meet the bar contract (bar_check.h); a fault is reported with its line.
 Series parseBarsCsv(std::string_view text);
 
 }  // namespace lodrin

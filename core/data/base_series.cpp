@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "core/data/bars_file.h"
 #include "core/data/builtin_dataset.h"
@@ -39,7 +40,7 @@ Series barsForTimeframe(std::string_view timeframe, const std::string& dataDir) 
     base = base4h();
   const auto seconds = timeframeSeconds(timeframe);
   if (!seconds) return base;
-  return resampleBars(base, *seconds);
+  return resampleBars(std::move(base), *seconds);
 }
 
 WindowedBars barsForConfig(const StrategyConfig& cfg, const std::string& dataDir) {

@@ -40,4 +40,6 @@ Series datasetBars(const Dataset& d) {
 
 Series base4h() { return datasetBars(builtinDataset()); }
 
+IntradayFileEnds intradayFileEnds() { return {detail::kIntraday5mFileEnd, detail::kIntraday1mFileEnd}; }
+
 }  // namespace lodrin

@@ -27,6 +27,13 @@ Series datasetBars(const Dataset& dataset);
 // The built-in 4-hour series.
 Series base4h();
 
+// Open times of the last bars of the built-in 5-minute and 1-minute files (0 when unknown).
+struct IntradayFileEnds {
+  std::int64_t m5 = 0;
+  std::int64_t m1 = 0;
+};
+IntradayFileEnds intradayFileEnds();
+
 namespace detail {
 struct BuiltinRow {
   std::int64_t t;
@@ -35,6 +42,9 @@ struct BuiltinRow {
 // Rows generated at build time from datasets/btcusdt-4h.csv.
 extern const BuiltinRow kBuiltin4hRows[];
 extern const std::size_t kBuiltin4hRowCount;
+// From datasets/series-ends.json, written by the dataset build.
+extern const std::int64_t kIntraday5mFileEnd;
+extern const std::int64_t kIntraday1mFileEnd;
 }  // namespace detail
 
 }  // namespace lodrin

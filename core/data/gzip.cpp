@@ -19,7 +19,7 @@ bool isGzip(std::span<const std::uint8_t> bytes) {
 // before they reach the library, so these are never called on a working path.
 namespace lodrin {
 
-std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t>) {
+std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t>, std::size_t) {
   throw std::runtime_error("gzip-Entpacken ist in diesem Build nicht verfügbar");
 }
 
@@ -45,25 +45,39 @@ std::string zlibMessage(const z_stream& zs, int rc) {
   return "Fehlercode " + std::to_string(rc);
 }
 
+[[noreturn]] void tooLarge(std::size_t limit) {
+  throw std::runtime_error("gzip-Daten entpacken zu mehr als " + std::to_string(limit >> 20) +
+                           " MiB — mehr, als eine Kerzendatei enthalten kann; abgebrochen");
+}
+
 }  // namespace
 
-std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t> compressed) {
+std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t> compressed, std::size_t limit) {
   if (!isGzip(compressed)) throw std::runtime_error("Keine gzip-Daten (Kennung 31, 139 fehlt)");
   std::vector<std::uint8_t> out;
-  // The trailer of the last member holds the size modulo 2^32: a good first guess.
+  // The trailer of the last member holds the size modulo 2^32: a good first guess for an honest
+  // file, but only a guess. Deflate packs at most 1032:1, so a larger claim is a lie and the
+  // reserve never exceeds what the data can really unpack to, nor the limit.
   if (compressed.size() >= 18) {
     const auto* e = compressed.data() + compressed.size() - 4;
     const std::size_t hint = e[0] | (e[1] << 8) | (e[2] << 16) | (static_cast<std::size_t>(e[3]) << 24);
-    out.reserve(std::max(hint, compressed.size()) + 1);
+    out.reserve(std::min({std::max(hint, compressed.size()), compressed.size() * 1032, limit}) + 1);
   }
 
   z_stream zs{};
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) throw std::runtime_error("gzip-Entpacker konnte nicht starten");
+  struct End {
+    z_stream& zs;
+    ~End() { inflateEnd(&zs); }
+  } end{zs};
   std::size_t inPos = 0;
   std::size_t outLen = 0;
-  int rc = Z_OK;
   for (;;) {
-    if (outLen == out.size()) out.resize(std::max<std::size_t>(out.size() * 2, 1 << 16));
+    if (outLen == out.size()) {
+      if (outLen > limit) tooLarge(limit);
+      // Doubling up to the limit plus one byte: reaching that byte proves the data too large.
+      out.resize(std::min(std::max<std::size_t>(out.size() * 2, 1 << 16), limit + 1));
+    }
     if (zs.avail_in == 0 && inPos < compressed.size()) {
       const std::size_t n = std::min(kSlice, compressed.size() - inPos);
       zs.next_in = const_cast<Bytef*>(compressed.data() + inPos);
@@ -73,30 +87,22 @@ std::vector<std::uint8_t> gunzipBytes(std::span<const std::uint8_t> compressed) 
     const std::size_t room = std::min(kSlice, out.size() - outLen);
     zs.next_out = out.data() + outLen;
     zs.avail_out = static_cast<uInt>(room);
-    rc = inflate(&zs, Z_NO_FLUSH);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
     outLen += room - zs.avail_out;
     if (rc == Z_STREAM_END) {
       const std::size_t rest = zs.avail_in + (compressed.size() - inPos);
       if (rest == 0) break;
       // Another member follows; anything else after a member is damage.
-      if (!isGzip(compressed.subspan(compressed.size() - rest))) {
-        inflateEnd(&zs);
+      if (!isGzip(compressed.subspan(compressed.size() - rest)))
         throw std::runtime_error("Beschädigte gzip-Daten: unerwartete Bytes nach dem Datenstrom");
-      }
       inflateReset(&zs);
       continue;
     }
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inPos == compressed.size()) {
-      inflateEnd(&zs);
+    if (rc == Z_BUF_ERROR && zs.avail_in == 0 && inPos == compressed.size())
       throw std::runtime_error("gzip-Daten sind abgeschnitten (Datei unvollständig)");
-    }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) {
-      const std::string msg = zlibMessage(zs, rc);
-      inflateEnd(&zs);
-      throw std::runtime_error("Beschädigte gzip-Daten: " + msg);
-    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("Beschädigte gzip-Daten: " + zlibMessage(zs, rc));
   }
-  inflateEnd(&zs);
+  if (outLen > limit) tooLarge(limit);
   out.resize(outLen);
   out.shrink_to_fit();
   return out;

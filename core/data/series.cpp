@@ -1,6 +1,7 @@
 #include "core/data/series.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -85,18 +86,39 @@ MergeResult mergeBars(std::span<const Bar> base, std::span<const Bar> incoming) 
 
 namespace {
 
+// Floor to a multiple of `seconds`, so buckets stay epoch-aligned before 1970 too. A time so close
+// to the smallest integer that its bucket does not exist stays in the lowest one there is.
 std::int64_t bucketOf(std::int64_t t, std::int64_t seconds) {
-  std::int64_t q = t / seconds;
-  if (t % seconds != 0 && t < 0) --q;  // floor, so buckets stay epoch-aligned before 1970 too
-  return q * seconds;
+  std::int64_t below = t % seconds;
+  if (below < 0) below += seconds;
+  std::int64_t bucket = 0;
+  return __builtin_sub_overflow(t, below, &bucket) ? std::numeric_limits<std::int64_t>::min() : bucket;
+}
+
+// b − a, saturated instead of overflowing for times at the ends of the integer range.
+std::int64_t spacing(std::int64_t a, std::int64_t b) {
+  std::int64_t d = 0;
+  if (!__builtin_sub_overflow(b, a, &d)) return d;
+  return b > a ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
 }  // namespace
 
+namespace {
+bool resampleKeeps(std::span<const Bar> bars, std::int64_t seconds) {
+  return bars.size() < 2 || seconds <= 0 || seconds <= spacing(bars[0].t, bars[1].t);
+}
+}  // namespace
+
+Series resampleBars(Series&& bars, std::int64_t seconds) {
+  if (resampleKeeps(bars, seconds)) return std::move(bars);
+  return resampleBars(std::span<const Bar>(bars), seconds);
+}
+
 Series resampleBars(std::span<const Bar> bars, std::int64_t seconds) {
-  if (bars.size() < 2 || seconds <= 0 || seconds <= bars[1].t - bars[0].t) return Series(bars.begin(), bars.end());
+  if (resampleKeeps(bars, seconds)) return Series(bars.begin(), bars.end());
   Series out;
-  out.reserve(bars.size() / static_cast<std::size_t>(seconds / std::max<std::int64_t>(bars[1].t - bars[0].t, 1)) + 2);
+  out.reserve(bars.size() / static_cast<std::size_t>(seconds / std::max<std::int64_t>(spacing(bars[0].t, bars[1].t), 1)) + 2);
   bool open = false;
   Bar cur{};
   for (const Bar& b : bars) {

@@ -30,5 +30,7 @@ MergeResult mergeBars(std::span<const Bar> base, std::span<const Bar> incoming);
 // Funding of a bucket is its last non-zero rate. Returns the input unchanged when it has fewer
 // than two bars or `seconds` does not exceed the spacing of its first two bars.
 Series resampleBars(std::span<const Bar> bars, std::int64_t seconds);
+// The same for a series the caller gives up: returned as it is (no copy) when unchanged.
+Series resampleBars(Series&& bars, std::int64_t seconds);
 
 }  // namespace lodrin

@@ -39,7 +39,8 @@ SharedSeries share(Series s) { return std::make_shared<const Series>(std::move(s
 
 }  // namespace
 
-SeriesRegistry::SeriesRegistry(std::function<Series()> builtin4h) : builtin4h_(std::move(builtin4h)) {}
+SeriesRegistry::SeriesRegistry(std::function<Series()> builtin4h, IntradayFileEnds fileEnds)
+    : builtin4h_(std::move(builtin4h)), fileEnds_(fileEnds) {}
 
 SharedSeries& SeriesRegistry::slot(BaseSeries base) {
   return base == BaseSeries::H4 ? h4_ : base == BaseSeries::M5 ? m5_ : m1_;
@@ -86,8 +87,9 @@ std::int64_t SeriesRegistry::lastBarTime(BaseSeries base) const {
   if (base == BaseSeries::H4) return h4;
   const std::int64_t m5 = std::max(lastTime(m5_.get()), lastTime(&tail5m_));
   const bool m5Known = m5_ || !tail5m_.empty();
-  if (base == BaseSeries::M5) return m5Known ? m5 : h4;
+  if (base == BaseSeries::M5) return m5Known ? m5 : fileEnds_.m5 > 0 ? fileEnds_.m5 : h4;
   if (m1_ || !tail1m_.empty()) return std::max(lastTime(m1_.get()), lastTime(&tail1m_));
+  if (fileEnds_.m1 > 0) return fileEnds_.m1;
   if (m5_) return lastTime(m5_.get());  // the 5-minute series itself, not its tail
   return h4;
 }

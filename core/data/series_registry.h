@@ -7,6 +7,7 @@
 
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
+#include "core/data/builtin_dataset.h"
 #include "core/data/window.h"
 
 namespace lodrin {
@@ -30,8 +31,9 @@ using SharedSeries = std::shared_ptr<const Series>;
 // (see `install`); this class does no I/O.
 class SeriesRegistry {
  public:
-  // `builtin4h` yields the built-in 4-hour dataset; it is called once, on first use.
-  explicit SeriesRegistry(std::function<Series()> builtin4h);
+  // `builtin4h` yields the built-in 4-hour dataset; it is called once, on first use. `fileEnds`
+  // are where the intraday files end (from the dataset build).
+  explicit SeriesRegistry(std::function<Series()> builtin4h, IntradayFileEnds fileEnds = {});
 
   // The 4-hour series, built from the dataset on the first call (which also sets the built-in end).
   SharedSeries base4h();
@@ -46,7 +48,9 @@ class SeriesRegistry {
   // of bars passed in, which only the tail holds until the series loads).
   std::int64_t merge(BaseSeries base, std::span<const Bar> bars);
 
-  // Open time after which the live update asks for newer bars, 0 when nothing is known.
+  // Open time after which the live update asks for newer bars, 0 when nothing is known. An
+  // intraday series neither loaded nor holding live bars answers its file's own end: the files end
+  // months before the 4-hour series, and asking from there would leave that stretch a hole.
   std::int64_t lastBarTime(BaseSeries base) const;
 
   // The bars that the live caches persist: 4h bars after the built-in end, or an intraday tail.
@@ -64,6 +68,7 @@ class SeriesRegistry {
   SharedSeries h4_, m5_, m1_;
   Series tail5m_, tail1m_;
   std::int64_t builtinEnd_ = 0;
+  IntradayFileEnds fileEnds_;
 
   SharedSeries& slot(BaseSeries base);
   const SharedSeries& slot(BaseSeries base) const;

@@ -48,7 +48,10 @@ std::int64_t htfBarsNeeded(std::string_view timeframe, std::string_view higher, 
   if (!(high > base)) return 0;
   // A length that is not a finite number counts as the minimum of 20.
   const double len = std::isfinite(length) ? std::max(length, 20.0) : 20.0;
-  return static_cast<std::int64_t>(std::ceil(high / base * (len + 8)));
+  // A huge length needs more bars than any series holds; the count saturates at 2^53 (exact as a
+  // double, far from overflowing when callers add to it) instead of leaving the integer range.
+  constexpr double kMostBars = 9007199254740992.0;
+  return static_cast<std::int64_t>(std::min(std::ceil(high / base * (len + 8)), kMostBars));
 }
 
 }  // namespace lodrin

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/data/bar_check.h"
 #include "core/data/series.h"
 
 namespace lodrin {
@@ -46,6 +47,9 @@ Series readV5M1(std::span<const std::uint8_t> bytes) {
   const std::uint8_t* base = bytes.data();
   const std::uint64_t m = loadU32(base + 8 + 24 * n);
   if (size < v5m1Size(n, m)) truncated(v5m1Size(n, m), size);
+  if (size > v5m1Size(n, m))
+    throw std::runtime_error("Intraday-Datei hat " + std::to_string(size - v5m1Size(n, m)) +
+                             " Bytes nach dem Ende der Daten (" + std::to_string(v5m1Size(n, m)) + " erwartet)");
 
   Series out(n);
   const std::uint8_t* times = base + 8;
@@ -68,6 +72,7 @@ Series readV5M1(std::span<const std::uint8_t> bytes) {
     const std::uint32_t index = loadU32(funding + 8 * k);
     if (index < n) out[index].f = loadF32(funding + 8 * k + 4);
   }
+  checkBars(out, barLabel);
   return out;
 }
 

@@ -11,8 +11,9 @@ namespace lodrin {
 // high, low, close and volume columns as f32, then m sparse funding entries (u32 bar index, f32
 // rate), all little-endian. Floats are widened to double as they are. Funding entries with an index
 // outside the series are ignored; a later entry for the same bar wins. Throws std::runtime_error
-// with a German message for a wrong magic ("Ungültiges Intraday-Datenformat") or a file that ends
-// early; no partial series is returned.
+// with a German message for a wrong magic ("Ungültiges Intraday-Datenformat"), a file that ends
+// early or goes on after its last entry, and bars that break the bar contract (bar_check.h, named
+// "Kerze N"); no partial series is returned.
 Series readV5M1(std::span<const std::uint8_t> bytes);
 
 // Encodes a series as V5M1: times as u32 (they must lie in 0 … 2^32−1), prices and volume as f32,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "core/data/day.h"
 #include "core/data/timeframe.h"
@@ -32,18 +34,43 @@ std::int64_t warmupBars(const StrategyConfig& cfg) {
   return static_cast<std::int64_t>(std::ceil(std::min(warmupLength(cfg, MissingTerm::Ignored), 1e9)));
 }
 
-WindowedBars windowBars(std::span<const Bar> bars, const StrategyConfig& cfg) {
-  const SampleRange range = sampleRange(bars, cfg);
-  if (bars.empty() || cfg.sampleWindow.empty() || cfg.sampleWindow == "all")
-    return {Series(bars.begin(), bars.end()), range.from, range.to};
+namespace {
+
+// Index range [lo, hi) of the window with its lead; the whole series when the window is "all" or
+// the cut would keep no bar.
+std::pair<std::size_t, std::size_t> windowSpan(std::span<const Bar> bars, const StrategyConfig& cfg,
+                                               const SampleRange& range) {
+  if (cfg.sampleWindow == "custom") {
+    // Swapped dates would otherwise keep no bar and fall back to the whole series unasked.
+    const auto from = parseDay(cfg.sampleFrom, false), to = parseDay(cfg.sampleTo, true);
+    if (from && to && *from > *to) throw std::invalid_argument("Von liegt nach Bis");
+  }
+  if (bars.empty() || cfg.sampleWindow.empty() || cfg.sampleWindow == "all") return {0, bars.size()};
   const std::int64_t step = timeframeSeconds(cfg.timeframe).value_or(14400);
   const std::int64_t warmStart = range.from - warmupBars(cfg) * step;
   auto lo = std::lower_bound(bars.begin(), bars.end(), warmStart,
                              [](const Bar& b, std::int64_t t) { return b.t < t; });
   auto hi = std::upper_bound(lo, bars.end(), range.to,
                              [](std::int64_t t, const Bar& b) { return t < b.t; });
-  if (lo >= hi) return {Series(bars.begin(), bars.end()), range.from, range.to};
-  return {Series(lo, hi), range.from, range.to};
+  if (lo >= hi) return {0, bars.size()};
+  return {static_cast<std::size_t>(lo - bars.begin()), static_cast<std::size_t>(hi - bars.begin())};
+}
+
+}  // namespace
+
+WindowedBars windowBars(std::span<const Bar> bars, const StrategyConfig& cfg) {
+  const SampleRange range = sampleRange(bars, cfg);
+  const auto [lo, hi] = windowSpan(bars, cfg, range);
+  return {Series(bars.begin() + lo, bars.begin() + hi), range.from, range.to};
+}
+
+WindowedBars windowBars(Series&& bars, const StrategyConfig& cfg) {
+  const SampleRange range = sampleRange(bars, cfg);
+  const auto [lo, hi] = windowSpan(bars, cfg, range);
+  bars.erase(bars.begin() + hi, bars.end());
+  bars.erase(bars.begin(), bars.begin() + lo);
+  if (bars.size() < bars.capacity() / 2) bars.shrink_to_fit();  // a short window keeps no long buffer
+  return {std::move(bars), range.from, range.to};
 }
 
 }  // namespace lodrin

@@ -29,7 +29,10 @@ struct WindowedBars {
 };
 
 // The series cut to the configuration's window plus `warmupBars` bars before it. Returns the
-// whole series when the window is "all" or when the cut would keep no bar.
+// whole series when the window is "all" or when the cut would keep no bar. A custom window whose
+// start day lies after its end day throws std::invalid_argument("Von liegt nach Bis").
 WindowedBars windowBars(std::span<const Bar> bars, const StrategyConfig& cfg);
+// The same for a series the caller gives up: cut in place, so a long series is never held twice.
+WindowedBars windowBars(Series&& bars, const StrategyConfig& cfg);
 
 }  // namespace lodrin

@@ -16,14 +16,16 @@ namespace {
 // One run: the bars, the normalised configuration, its series and the mutable engine state.
 class Run {
  public:
-  Run(std::span<const Bar> bars, const StrategyConfig& cfg, const PreparedSeries& series)
+  Run(std::span<const Bar> bars, const StrategyConfig& cfg, const PreparedSeries& series, const RunOptions& options)
       : bars_(bars),
         cfg_(cfg),
         series_(series),
+        options_(options),
         warmup_(warmupIndex(cfg)),
+        firstSetup_(firstSetupBar()),
         in_{bars, cfg_, series_},
-        account_(bars, runTerms(cfg)),
-        equity_(bars.size(), cfg.capital) {}
+        account_(bars, runTerms(cfg), options.trades),
+        curve_(bars, options.curves) {}
 
   BacktestResult go() {
     const std::size_t n = bars_.size();
@@ -33,21 +35,28 @@ class Run {
       if (account_.position()) managePosition(t);                        // 2. management and exits
       if (pending_ && !account_.position()) fillPending(t);              // 3. fill
       if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
-      if (static_cast<double>(t) >= warmup_ && !account_.position() && !pending_ && cooldown_ <= 0)
-        pending_ = evaluateSetup(in_, t, arming_);                       // 5. setup on the close
+      if (t >= firstSetup_ && !account_.position() && !pending_ && cooldown_ <= 0 && !exhaustedAt_)
+        evaluate(t);                                                     // 5. setup on the close
       if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
-      equity_[t] = account_.markToMarket(bar.c);                         // 7. mark-to-market
-      if (account_.liquidationDue(bar.c, equity_[t])) {                  // 8. liquidation on the close
+      double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
+      if (account_.liquidationDue(bar.c, equity)) {                      // 8. liquidation on the close
         account_.close(t, bar.c, "liquidation");
         account_.floorCashAtZero();
-        equity_[t] = account_.cash();
+        equity = account_.cash();
       }
+      curve_.record(t, equity);
     }
     // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
     if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
 
-    const auto buyhold = buyAndHold(cfg_, bars_, firstSetupBar());
-    return summarizeRun(cfg_, bars_, equity_, buyhold, account_.takeTrades());
+    BacktestResult result = summarizeFigures(cfg_, bars_, curve_, account_.tally());
+    if (options_.curves) {
+      result.equity = curve_.takePoints();
+      result.buyhold = buyAndHoldCurve(cfg_, bars_, static_cast<int>(firstSetup_));
+    }
+    result.trades = account_.takeTrades();
+    result.exhaustedAt = exhaustedAt_;
+    return result;
   }
 
  private:
@@ -58,9 +67,9 @@ class Run {
   }
 
   // First bar index at or after the warm-up index (the bar count when it is not a number).
-  int firstSetupBar() const {
-    if (std::isnan(warmup_)) return static_cast<int>(bars_.size());
-    return static_cast<int>(std::clamp(std::ceil(warmup_), 0.0, static_cast<double>(bars_.size())));
+  std::size_t firstSetupBar() const {
+    if (std::isnan(warmup_)) return bars_.size();
+    return static_cast<std::size_t>(std::clamp(std::ceil(warmup_), 0.0, static_cast<double>(bars_.size())));
   }
 
   // Stop for fill price p: the setup's fixed stop when it lies on the right side, else stopAtr units.
@@ -78,6 +87,13 @@ class Run {
     const auto stop = stopFor(s, price, u);
     if (!(u > 0) || !stop) return;
     account_.open(t, s.side, price, *stop, takeProfitPrice(cfg_, series_, s.side, price, u, t), s.riskMult);
+    if (account_.exhausted() && !exhaustedAt_) exhaustedAt_ = bars_[t].t;  // trading ends here
+  }
+
+  // Step 5: most bars fire no family, so only their bits are read.
+  void evaluate(std::size_t t) {
+    const SetupBits bits = setups_.at(t);
+    if (bits & setup_bits::kMayFire) pending_ = setupFromBits(in_, t, bits, arming_);
   }
 
   // Step 3: the pending setup fills at the next open, or (HA modes) at the entry EMA while it waits.
@@ -126,8 +142,10 @@ class Run {
     Position& p = *account_.position();
     const bool isLong = p.side == Side::Long;
     p.barsHeld += 1;
-    const double excursion = isLong ? (bar.h - p.entry) / p.entry * 100 : (p.entry - bar.l) / p.entry * 100;
     const bool earlyStop = isLong ? bar.l <= p.stop : bar.h >= p.stop;
+    const double excursion = !(cfg_.usePartial || cfg_.useBe) ? 0
+                             : isLong ? (bar.h - p.entry) / p.entry * 100
+                                      : (p.entry - bar.l) / p.entry * 100;
 
     if (!earlyStop && cfg_.usePartial && !p.partialDone && cfg_.partialAt > 0 && excursion >= cfg_.partialAt) {
       const double price = isLong ? p.entry * (1 + cfg_.partialAt / 100) : p.entry * (1 - cfg_.partialAt / 100);
@@ -153,7 +171,7 @@ class Run {
     } else if (cfg_.timeStopBars > 0 && p.barsHeld >= cfg_.timeStopBars &&
                (isLong ? bar.c - p.entry : p.entry - bar.c) * p.quantity <= 0) {
       account_.close(t, bar.c, "time_stop");
-    } else if (static_cast<double>(t) >= warmup_ && oppositeSignal(in_, t, p.side)) {
+    } else if (t >= firstSetup_ && oppositeSignal(in_, t, p.side)) {
       account_.close(t, bar.c, "signal_exit");
     }
   }
@@ -161,30 +179,35 @@ class Run {
   std::span<const Bar> bars_;
   const StrategyConfig& cfg_;
   const PreparedSeries& series_;
+  const RunOptions options_;
   const double warmup_;
+  const std::size_t firstSetup_;  // the first bar at or after the warm-up index
   const SignalInputs in_;
+  SetupStream setups_{in_};
   Account account_;
-  std::vector<double> equity_;
+  EquityCurve curve_;
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;
+  std::optional<std::int64_t> exhaustedAt_;
 };
 
 }  // namespace
 
-BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input) {
-  return runBacktest(bars, input, nullptr);
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, const RunOptions& options) {
+  return runBacktest(bars, input, nullptr, options);
 }
 
-BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, SeriesMemo* memo) {
+BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& input, SeriesMemo* memo,
+                           const RunOptions& options) {
   const StrategyConfig cfg = normalizeConfig(input);
   const PreparedSeries series = prepareSeries(bars, cfg, memo);
-  return Run(bars, cfg, series).go();
+  return Run(bars, cfg, series, options).go();
 }
 
 BacktestResult runBacktestPrepared(std::span<const Bar> bars, const StrategyConfig& normalized,
-                                   const PreparedSeries& series) {
-  return Run(bars, normalized, series).go();
+                                   const PreparedSeries& series, const RunOptions& options) {
+  return Run(bars, normalized, series, options).go();
 }
 
 }  // namespace lodrin

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "core/engine/statistics.h"
 #include "core/text/fixed_point.h"
@@ -179,18 +182,38 @@ std::string verdictLabel(const std::string& verdict) {
   return "anfällig";
 }
 
-std::optional<MonteCarloResult> monteCarlo(const StrategyConfig& cfg, const BacktestResult& result,
-                                           int paths) {
-  if (result.trades.size() < static_cast<std::size_t>(kMinTrades)) return std::nullopt;
+std::string monteCarloRefusal(const StrategyConfig& cfg, const BacktestResult& result) {
+  if (result.trades.size() < static_cast<std::size_t>(kMinTrades))
+    return "Zu wenig Trades für Monte Carlo (mindestens 6).";
   // Non-finite inputs would poison every figure (and the sorts); treat them as a failed spread.
   const double capital = cfg.capital > 0 ? cfg.capital : result.initial;
-  if (!std::isfinite(capital)) return std::nullopt;
+  if (!std::isfinite(capital)) return "Monte Carlo nicht möglich: das Startkapital ist keine endliche Zahl.";
   for (const Trade& t : result.trades)
-    if (!std::isfinite(t.pnl)) return std::nullopt;
+    if (!std::isfinite(t.pnl)) return "Monte Carlo nicht möglich: ein Trade-Ergebnis ist keine endliche Zahl.";
+  return {};
+}
+
+std::optional<MonteCarloResult> monteCarlo(const StrategyConfig& cfg, const BacktestResult& result,
+                                           int paths) {
+  if (!monteCarloRefusal(cfg, result).empty()) return std::nullopt;
   try {
     return simulate(cfg, result, paths);
   } catch (const std::exception&) {
     return std::nullopt;
+  }
+}
+
+std::optional<MonteCarloResult> monteCarloChecked(const StrategyConfig& cfg, const BacktestResult& result,
+                                                  int paths) {
+  if (paths < 1 || paths > kMaxMonteCarloPaths)
+    throw std::invalid_argument("Monte Carlo: die Zahl der Pfade muss zwischen 1 und " +
+                                std::to_string(kMaxMonteCarloPaths) + " liegen.");
+  if (result.trades.size() < static_cast<std::size_t>(kMinTrades)) return std::nullopt;
+  if (const std::string why = monteCarloRefusal(cfg, result); !why.empty()) throw std::runtime_error(why);
+  try {
+    return simulate(cfg, result, paths);
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error("Monte Carlo fehlgeschlagen: zu wenig Speicher für " + std::to_string(paths) + " Pfade.");
   }
 }
 

@@ -1,6 +1,7 @@
 #include "core/engine/position.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -26,11 +27,12 @@ RunTerms runTerms(const StrategyConfig& cfg) {
   r.riskPct = cfg.riskPct;
   r.ddThrottle = cfg.ddThrottle;
   r.ddRiskMult = cfg.ddRiskMult;
+  r.liquidation = liqFraction(r.leverage);
   return r;
 }
 
-Account::Account(std::span<const Bar> bars, const RunTerms& terms)
-    : bars_(bars), terms_(terms), cash_(terms.capital), peak_(terms.capital) {}
+Account::Account(std::span<const Bar> bars, const RunTerms& terms, TradeDetail detail)
+    : bars_(bars), terms_(terms), detail_(detail), cash_(terms.capital), peak_(terms.capital) {}
 
 bool Account::open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
                    double riskMult) {
@@ -47,6 +49,12 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
   double quantity;
   if (terms_.fixedMargin) {
     quantity = terms_.capital * terms_.leverage / entry;
+    // The exchange locks the margin (the capital) before the fill and takes the fees from the rest
+    // of the account; an account below its margin opens nothing, and a flat account never refills.
+    if (!(cash_ >= terms_.capital)) {
+      exhausted_ = true;
+      return false;
+    }
   } else {
     const double drawdown = peak_ > 0 ? (peak_ - cash_) / peak_ : 0;
     double riskFraction = terms_.riskPct / 100 * riskMult;
@@ -56,7 +64,10 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
     quantity = std::min(riskQuantity, leverageCap);
     const double minNotional = std::max(kMinNotional, std::min(50.0, terms_.capital * 0.1));
     if (quantity * entry < minNotional) {
-      if (!(minNotional / entry <= leverageCap)) return false;
+      if (!(minNotional / entry <= leverageCap)) {
+        exhausted_ = true;  // minNotional ≤ cash × leverage does not depend on the price
+        return false;
+      }
       quantity = minNotional / entry;
     }
   }
@@ -81,17 +92,22 @@ double Account::exitPrice(double price) const {
   return position_->side == Side::Long ? price * (1 - terms_.slippage) : price * (1 + terms_.slippage);
 }
 
-double Account::unrealised(double close) const {
+void Account::book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
+                   bool partial) {
   const Position& p = *position_;
-  return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
-}
-
-Trade Account::record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
-                      const char* reason, bool partial) const {
-  const Position& p = *position_;
-  Trade t;
-  t.id = std::to_string(bars_[p.entryBar].t) + "-" + sideName(p.side) + "-" + (partial ? "p" : "") +
-         std::to_string(trades_.size());
+  const std::size_t number = static_cast<std::size_t>(tally_.nTrades);
+  tally_.add(pnl, rMultiple, p.side == Side::Long, p.side == Side::Short);
+  if (detail_ == TradeDetail::None) return;
+  Trade& t = trades_.emplace_back();
+  if (detail_ == TradeDetail::Records) {
+    // "<entry time>-<side>-[p]<number>", written in place: one allocation per id at most.
+    char text[64];
+    char* end = std::to_chars(text, text + 24, bars_[p.entryBar].t).ptr;
+    for (const char* part : {"-", sideName(p.side), partial ? "-p" : "-"})
+      for (; *part; ++part) *end++ = *part;
+    end = std::to_chars(end, text + sizeof text, number).ptr;
+    t.id.assign(text, end);
+  }
   t.side = sideName(p.side);
   t.entryTime = bars_[p.entryBar].t;
   t.exitTime = bars_[bar].t;
@@ -103,7 +119,6 @@ Trade Account::record(std::size_t bar, double exit, double notional, double pnl,
   t.rMultiple = rMultiple;
   t.barsHeld = p.barsHeld;
   t.reason = reason;
-  return t;
 }
 
 void Account::close(std::size_t bar, double price, const char* reason) {
@@ -117,8 +132,9 @@ void Account::close(std::size_t bar, double price, const char* reason) {
   p.fees += fee;
   const double pnl = gross - p.fees;
   const double r = p.initialRisk > 0 ? pnl / p.initialRisk : 0;
-  trades_.push_back(record(bar, exit, notional, pnl, r, reason, false));
+  book(bar, exit, notional, pnl, r, reason, false);
   position_.reset();
+  floorCashAtZero();
 }
 
 void Account::closePartial(std::size_t bar, double price, double share) {
@@ -135,33 +151,19 @@ void Account::closePartial(std::size_t bar, double price, double share) {
   p.fees -= entryFeeShare;
   const double pnl = gross - entryFeeShare - fee;
   const double r = p.initialRisk > 0 ? pnl / (p.initialRisk * share) : 0;
-  trades_.push_back(record(bar, exit, notional, pnl, r, "partial", true));
+  book(bar, exit, notional, pnl, r, "partial", true);
   p.quantity -= q;
   p.initialRisk *= (1 - share);
   p.partialDone = true;
 }
 
-void Account::chargeFunding(const Bar& bar) {
-  if (!position_ || !std::isfinite(bar.f) || bar.f == 0) return;
+void Account::fund(const Bar& bar) {
   if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
   funded_ = true;
   lastFunding_ = bar.t;
   double amount = bar.f * position_->quantity * bar.c;
   if (position_->side == Side::Short) amount = -amount;
   cash_ -= amount;  // positive: a cost; negative: an income
-}
-
-double Account::markToMarket(double close) {
-  const double equity = position_ ? cash_ + unrealised(close) : cash_;
-  if (equity > peak_) peak_ = equity;
-  return equity;
-}
-
-bool Account::liquidationDue(double close, double equity) const {
-  if (!position_) return false;
-  if (terms_.fixedMargin)
-    return unrealised(close) <= -(position_->quantity * position_->entry * liqFraction(terms_.leverage));
-  return equity <= terms_.capital * 0.05;
 }
 
 void Account::floorCashAtZero() { cash_ = std::max(cash_, 0.0); }

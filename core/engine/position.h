@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include "core/engine/prepared_series.h"
 #include "core/engine/result.h"
 #include "core/engine/signals.h"
+#include "core/engine/statistics.h"
 
 namespace lodrin {
 
@@ -26,6 +28,7 @@ struct RunTerms {
   double riskPct = 0;
   double ddThrottle = 0;
   double ddRiskMult = 1;
+  double liquidation = 0;  // fixed margin: the loss share of the notional that liquidates
 };
 
 RunTerms runTerms(const StrategyConfig& cfg);
@@ -48,15 +51,19 @@ struct Position {
 // Every fill, fee and funding charge of a run goes through here.
 class Account {
  public:
-  Account(std::span<const Bar> bars, const RunTerms& terms);
+  // `detail`: how much of each close is kept as a trade record; the tally counts every close.
+  Account(std::span<const Bar> bars, const RunTerms& terms, TradeDetail detail = TradeDetail::Records);
 
   const std::optional<Position>& position() const { return position_; }
   std::optional<Position>& position() { return position_; }
   double cash() const { return cash_; }
   double peak() const { return peak_; }
+  // True once the cash can no longer carry a position (fixed margin: its margin and both fees; risk
+  // mode: the minimum notional at full leverage). Flat cash never changes, so it stays so for the run.
+  bool exhausted() const { return exhausted_; }
 
   // Opens at fill price F with stop S and take-profit T (both from F); false when the entry is refused
-  // (no stop distance, no size, below the minimum notional).
+  // (no stop distance, no size, below the minimum notional, or the account is exhausted).
   bool open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
             double riskMult);
   // Closes the whole position at X (before slippage) and writes its trade record.
@@ -65,29 +72,49 @@ class Account {
   void closePartial(std::size_t bar, double price, double share);
 
   // Funding on the open position, at most once per 7 hours of bar time.
-  void chargeFunding(const Bar& bar);
+  void chargeFunding(const Bar& bar) {
+    if (position_ && std::isfinite(bar.f) && bar.f != 0) fund(bar);
+  }
   // Cash plus the unrealised result at `close`; raises the peak.
-  double markToMarket(double close);
+  double markToMarket(double close) {
+    const double equity = position_ ? cash_ + unrealised(close) : cash_;
+    if (equity > peak_) peak_ = equity;
+    return equity;
+  }
   // Whether the open position is liquidated at this close, given the marked equity.
-  bool liquidationDue(double close, double equity) const;
-  // After a liquidation the account never goes below zero.
+  bool liquidationDue(double close, double equity) const {
+    if (!position_) return false;
+    if (terms_.fixedMargin) return unrealised(close) <= -(position_->quantity * position_->entry * terms_.liquidation);
+    return equity <= terms_.capital * 0.05;
+  }
+  // An isolated position never loses more than the account holds: after a liquidation or a stop
+  // beyond the cash the account stands at zero, not below.
   void floorCashAtZero();
 
+  const TradeTally& tally() const { return tally_; }
   std::vector<Trade> takeTrades() { return std::move(trades_); }
 
  private:
   double exitPrice(double price) const;
-  double unrealised(double close) const;
-  Trade record(std::size_t bar, double exit, double notional, double pnl, double rMultiple,
-               const char* reason, bool partial) const;
+  double unrealised(double close) const {
+    const Position& p = *position_;
+    return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
+  }
+  void fund(const Bar& bar);
+  // Counts the close and keeps its trade record as `detail_` asks.
+  void book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
+            bool partial);
 
   std::span<const Bar> bars_;
   RunTerms terms_;
+  TradeDetail detail_;
   double cash_;
   double peak_;
   bool funded_ = false;
+  bool exhausted_ = false;
   std::int64_t lastFunding_ = 0;
   std::optional<Position> position_;
+  TradeTally tally_;
   std::vector<Trade> trades_;
 };
 

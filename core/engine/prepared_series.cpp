@@ -1,12 +1,15 @@
 #include "core/engine/prepared_series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 #include "core/data/warmup.h"
 #include "core/engine/htf_bias.h"
+#include "core/indicators/detail/recurrences.h"
 #include "core/engine/signal_families.h"
 #include "core/indicators/extremes.h"
 #include "core/indicators/heikin_ashi.h"
@@ -21,6 +24,7 @@
 #include "core/indicators/volatility.h"
 #include "core/indicators/volume.h"
 #include "core/indicators/volume_profile.h"
+#include "core/indicators/window_length.h"
 #include "core/text/exact_number.h"
 
 namespace lodrin {
@@ -74,6 +78,18 @@ class Memo {
     return made;
   }
 
+  // The value kept under this key, or null (always null without a memo).
+  template <class T>
+  std::shared_ptr<const T> find(std::string_view fn, std::initializer_list<double> params) const {
+    if (!memo_) return nullptr;
+    return std::static_pointer_cast<const T>(memo_->find(bars_, key(fn, params)));
+  }
+  // Keeps a copy of a value computed elsewhere (nothing without a memo).
+  template <class T>
+  void keep(std::string_view fn, std::initializer_list<double> params, std::size_t perBar, const T& value) const {
+    if (memo_) memo_->keep(bars_, key(fn, params), std::make_shared<const T>(value), perBar * bars_.size());
+  }
+
   // Own copy of the value (moved out of the computation when there is no memo).
   template <class T, class F>
   T value(std::string_view fn, std::initializer_list<double> params, std::size_t perBar, F&& compute) const {
@@ -92,9 +108,104 @@ class Memo {
   std::span<const Bar> bars_;
 };
 
+// One EMA of the close the run needs: its length and where it goes.
+struct CloseEma {
+  double length;
+  std::vector<double>* out;
+};
+
+// K EMAs of the close and, with `atrOut`, the ATR in one pass over the bars. The recurrences of
+// ema() and atr() step side by side (their latencies overlap instead of adding up), so each series
+// is the very one those functions give.
+template <std::size_t K>
+void closePass(std::span<const Bar> bars, const CloseEma* emas, double atrLength, std::vector<double>* atrOut) {
+  const std::size_t n = bars.size();
+  std::array<price_detail::EmaStep, K> steps{[&]<std::size_t... J>(std::index_sequence<J...>) {
+    return std::array<price_detail::EmaStep, K>{price_detail::EmaStep(emas[J].length)...};
+  }(std::make_index_sequence<K>())};
+  std::array<double*, K> out;
+  for (std::size_t j = 0; j < K; ++j) {
+    emas[j].out->resize(n);
+    out[j] = emas[j].out->data();
+  }
+  price_detail::RmaStep smooth(atLeast(atrLength, 2.0));
+  double* atr = nullptr;
+  if (atrOut) {
+    atrOut->resize(n);
+    atr = atrOut->data();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const Bar& b = bars[i];
+    for (std::size_t j = 0; j < K; ++j) out[j][i] = steps[j](b.c);
+    if (atr) atr[i] = smooth(price_detail::trueRangeAt(b.h, b.l, i > 0 ? bars[i - 1].c : 0.0, i == 0));
+  }
+}
+
+// The EMAs of the close, up to four per pass, the first pass also stepping the ATR when wanted.
+void closeSeries(std::span<const Bar> bars, std::span<const CloseEma> emas, double atrLength,
+                 std::vector<double>& atrOut, bool withAtr) {
+  if (emas.empty() && !withAtr) return;
+  std::vector<double>* atr = withAtr ? &atrOut : nullptr;
+  std::size_t done = 0;
+  do {
+    const CloseEma* at = emas.data() + done;
+    switch (std::min<std::size_t>(4, emas.size() - done)) {
+      case 0: closePass<0>(bars, at, atrLength, atr); break;
+      case 1: closePass<1>(bars, at, atrLength, atr); break;
+      case 2: closePass<2>(bars, at, atrLength, atr); break;
+      case 3: closePass<3>(bars, at, atrLength, atr); break;
+      default: closePass<4>(bars, at, atrLength, atr); break;
+    }
+    done += std::min<std::size_t>(4, emas.size() - done);
+    atr = nullptr;
+  } while (done < emas.size());
+}
+
 using Doubles = std::vector<double>;
 using Flags = std::vector<std::int8_t>;
 constexpr std::size_t kD = sizeof(double);
+
+// The ATR and the EMAs of the close a run reads: taken from the memo where it holds them, the rest
+// computed together in one pass over the bars and then kept.
+class CloseSeriesRequest {
+ public:
+  explicit CloseSeriesRequest(const Memo& memo) : memo_(memo) {}
+  void ema(double length, Doubles& out) {
+    if (!take("ema", length, out)) emas_.push_back({length, &out});
+  }
+  void atr(double length, Doubles& out) {
+    atrLength_ = length;
+    atrOut_ = &out;
+    if (take("atr", length, out)) atrOut_ = nullptr;
+  }
+  void compute(std::span<const Bar> bars) {
+    // Two readers of one length (a fast EMA equal to the HA signal EMA) share one computation.
+    std::vector<CloseEma> missing;
+    auto computed = [&](double length) {
+      return std::find_if(missing.begin(), missing.end(), [&](const CloseEma& x) { return x.length == length; });
+    };
+    for (const CloseEma& e : emas_)
+      if (computed(e.length) == missing.end()) missing.push_back(e);
+    Doubles unused;
+    closeSeries(bars, missing, atrLength_, atrOut_ ? *atrOut_ : unused, atrOut_ != nullptr);
+    for (const CloseEma& e : emas_)
+      if (const auto first = computed(e.length); first->out != e.out) *e.out = *first->out;
+    for (const CloseEma& e : missing) memo_.keep("ema", {e.length}, kD, *e.out);
+    if (atrOut_) memo_.keep("atr", {atrLength_}, kD, *atrOut_);
+  }
+
+ private:
+  bool take(std::string_view fn, double length, Doubles& out) const {
+    const auto hit = memo_.find<Doubles>(fn, {length});
+    if (hit) out = *hit;
+    return hit != nullptr;
+  }
+
+  const Memo& memo_;
+  std::vector<CloseEma> emas_;
+  double atrLength_ = 2;
+  Doubles* atrOut_ = nullptr;
+};
 
 }  // namespace
 
@@ -110,20 +221,31 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
   const bool needOpen = needs(kNeedHa | kNeedCvd | kNeedPa | kNeedStructure);
   const bool needVolume = needs(kNeedVwap | kNeedCvd | kNeedVp | kNeedObv | kNeedRvol);
   const bool needTime = needs(kNeedVwap | kNeedVp);
-  const auto cols = m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
-                                      [&] { return columns(bars, needOpen, needVolume, needTime); });
+  // The ATR and every EMA of the close come from the bars in one pass; the columns only when another
+  // family reads them (the base record needs none).
+  const bool needColumns = (need & ~(kNeedEmaFast | kNeedEmaSlow | kNeedEmaTrend | kNeedPriceEma | kNeedHtf)) != 0;
+  const auto cols =
+      needColumns ? m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
+                                      [&] { return columns(bars, needOpen, needVolume, needTime); })
+                  : std::make_shared<const Columns>();
   // Named references, not a structured binding: the lambdas below capture them.
   const auto &open = cols->open, &high = cols->high, &low = cols->low, &close = cols->close, &volume = cols->volume;
   const auto& time = cols->time;
 
   // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
-  auto emaOf = [&](double n) { return m.value<Doubles>("ema", {n}, kD, [&] { return ema(close, n); }); };
-
-  if (needs(kNeedEmaFast)) s.emaFast = emaOf(std::max(2.0, c.emaFast));
-  if (needs(kNeedEmaSlow)) s.emaSlow = emaOf(std::max(3.0, c.emaSlow));
-  if (needs(kNeedEmaTrend)) s.emaTrend = emaOf(std::max(5.0, c.emaTrend));
-  const double atrLen = std::max(2.0, c.atrLen);
-  s.atr = m.value<Doubles>("atr", {atrLen}, kD, [&] { return atr(high, low, close, atrLen); });
+  CloseSeriesRequest closing(m);
+  if (needs(kNeedEmaFast)) closing.ema(std::max(2.0, c.emaFast), s.emaFast);
+  if (needs(kNeedEmaSlow)) closing.ema(std::max(3.0, c.emaSlow), s.emaSlow);
+  if (needs(kNeedEmaTrend)) closing.ema(std::max(5.0, c.emaTrend), s.emaTrend);
+  if (needs(kNeedHa)) {
+    closing.ema(std::max(2.0, c.haEmaSignal), s.haSignalEma);
+    closing.ema(std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry), s.haEntryEma);
+    if (c.haStopEma > 1) closing.ema(std::max(2.0, c.haStopEma), s.haStopEma);
+  }
+  if (needs(kNeedFib)) closing.ema(std::max(2.0, c.fibEma), s.fibEma);
+  if (needs(kNeedPriceEma)) closing.ema(std::max(5.0, c.priceEmaLen), s.priceEma);
+  closing.atr(std::max(2.0, c.atrLen), s.atr);
+  closing.compute(bars);
   if (needs(kNeedAdx)) {
     const double len = std::max(2.0, orDefault(c.adxLen, 14));
     s.adx = m.value<Doubles>("adx", {len}, kD, [&] { return adx(high, low, close, len); });
@@ -151,9 +273,6 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.haH = std::move(ha.h);
     s.haL = std::move(ha.l);
     s.haC = std::move(ha.c);
-    s.haSignalEma = emaOf(std::max(2.0, c.haEmaSignal));
-    s.haEntryEma = emaOf(std::max(2.0, c.haEmaEntry == 0 ? c.haEmaSignal : c.haEmaEntry));
-    if (c.haStopEma > 1) s.haStopEma = emaOf(std::max(2.0, c.haStopEma));
   }
   if (needs(kNeedVwap))
     s.vwap = m.value<Doubles>("vwap", {c.vwapLen}, kD, [&] { return vwap(time, high, low, close, volume, c.vwapLen); });
@@ -179,7 +298,6 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing); });
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
-    s.fibEma = emaOf(std::max(2.0, c.fibEma));
   }
   if (needs(kNeedPa)) {
     auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 2, [&] {
@@ -213,7 +331,6 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.wt1 = std::move(wt.wt1);
     s.wt2 = std::move(wt.wt2);
   }
-  if (needs(kNeedPriceEma)) s.priceEma = emaOf(std::max(5.0, c.priceEmaLen));
   if (needs(kNeedEnsemble))
     s.ensemble = m.value<Doubles>("emaEnsemble", {}, kD, [&] { return emaEnsembleShare(close, kEmaEnsembleLengths); });
   if (needs(kNeedObv)) {

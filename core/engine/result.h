@@ -51,8 +51,28 @@ struct BacktestResult {
   int nTrades = 0;
   int nWins = 0;
   int nLosses = 0;
+  // Bar time of the first entry the account could no longer carry; no trade opens after it.
+  std::optional<std::int64_t> exhaustedAt;
   friend bool operator==(const BacktestResult&, const BacktestResult&) = default;
 };
+
+// How much of the trade list a run returns. The counts, sums and rates of the result are the
+// same whatever is chosen.
+enum class TradeDetail {
+  Records,  // every trade record, as the trade log shows it
+  Numbers,  // every trade record without its `id` text (left empty)
+  None,     // no trade list
+};
+
+// What a run returns besides its figures. The desk shows curves and trade records; a search reads
+// the figures (and at most the trades' numbers) and skips the rest.
+struct RunOptions {
+  bool curves = true;  // `equity` and `buyhold`, thinned for the charts; empty when false
+  TradeDetail trades = TradeDetail::Records;
+};
+
+// Every figure of the result, bit for bit as a full run gives them; no curves, no trades.
+inline constexpr RunOptions kFiguresOnly{false, TradeDetail::None};
 
 struct MonteCarloBandPoint {
   int i = 0;

@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <span>
 
@@ -43,6 +45,55 @@ struct SignalInputs {
 // The setup that bar i's close produces, if any. With haBreakFirst a counted HA setup disarms its
 // side in `arming` even when a later rule drops the setup.
 std::optional<Setup> evaluateSetup(const SignalInputs& in, std::size_t i, HaArming& arming);
+
+// What a bar's close says about a setup before the position state and the HA arming come in: the
+// gates, which families fired and the regime switch's cancellations, one bit each.
+using SetupBits = std::uint16_t;
+namespace setup_bits {
+inline constexpr SetupBits kNoSetup = 1u << 0;        // no setup, and the HA arming is left alone
+inline constexpr SetupBits kLongTrigger = 1u << 1;    // a family other than HA fired long
+inline constexpr SetupBits kShortTrigger = 1u << 2;
+inline constexpr SetupBits kHaLong = 1u << 3;         // a valid HA candle, before the break-first arming
+inline constexpr SetupBits kHaShort = 1u << 4;
+inline constexpr SetupBits kLongOk = 1u << 5;         // the gates (and relative volume) admit a long
+inline constexpr SetupBits kShortOk = 1u << 6;
+inline constexpr SetupBits kTrendLong = 1u << 7;      // the regime switch's trend group fired long
+inline constexpr SetupBits kTrendShort = 1u << 8;
+inline constexpr SetupBits kReversionLong = 1u << 9;  // its reversion group fired long
+inline constexpr SetupBits kReversionShort = 1u << 10;
+inline constexpr SetupBits kLongCancel = 1u << 11;    // the regime switch cancels the long trigger
+inline constexpr SetupBits kShortCancel = 1u << 12;
+// A bar whose bits hold none of these gives no setup and leaves the arming as it is.
+inline constexpr SetupBits kMayFire = kLongTrigger | kShortTrigger | kHaLong | kHaShort;
+}  // namespace setup_bits
+
+// Setup bits of the bars [from, to) into out[0 .. to − from), each family in its own pass over the
+// bars (the switches are read once per pass, not once per bar).
+void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out);
+
+// evaluateSetup of bar i from its setup bits.
+std::optional<Setup> setupFromBits(const SignalInputs& in, std::size_t i, SetupBits bits, HaArming& arming);
+
+// The setup bits of the bar loop's bars, computed a block at a time: the rules run pass by pass
+// without an array as long as the bars. Bars are asked for in ascending order.
+class SetupStream {
+ public:
+  explicit SetupStream(const SignalInputs& in) : in_(in) {}
+  SetupBits at(std::size_t t) {
+    if (t < begin_ || t >= end_) {
+      begin_ = t;
+      end_ = std::min(in_.bars.size(), t + kBlock);
+      setupBits(in_, begin_, end_, bits_);
+    }
+    return bits_[t - begin_];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 512;
+  const SignalInputs& in_;
+  std::size_t begin_ = 0, end_ = 0;
+  SetupBits bits_[kBlock];
+};
 
 // Arms or disarms the HA sides on bar t (t ≥ 1) from the close against the HA signal EMA.
 void armHeikinAshi(const SignalInputs& in, std::size_t t, HaArming& arming);

@@ -20,42 +20,113 @@ std::int64_t utcDay(std::int64_t t) {
   return day;
 }
 
-// Equity value of the last bar of every UTC day, ascending by day.
-std::vector<std::pair<std::int64_t, double>> dailyCloses(std::span<const Bar> bars,
-                                                          std::span<const double> equity) {
-  const std::size_t n = std::min(bars.size(), equity.size());
-  std::vector<std::pair<std::int64_t, double>> days;
-  bool ascending = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::int64_t day = utcDay(bars[i].t);
-    if (!days.empty() && days.back().first == day) {
-      days.back().second = equity[i];
-      continue;
+// Bar indexes a curve of `count` values keeps: every bar up to `limit` values, else exactly `limit`
+// spread evenly, first and last included.
+std::size_t pointCount(std::size_t count, std::size_t limit) { return std::min(count, limit); }
+std::size_t pointIndex(std::size_t k, std::size_t count, std::size_t limit) {
+  if (count <= limit) return k;
+  if (limit == 1) return 0;
+  const double span = static_cast<double>(count - 1);
+  const double steps = static_cast<double>(limit - 1);
+  return static_cast<std::size_t>(roundHalfUp(static_cast<double>(k) * span / steps));
+}
+constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
+
+// Buy-and-hold value of every bar, handed to `sink(i, value)` in order.
+template <class Sink>
+void walkBuyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex, Sink sink) {
+  const std::size_t n = bars.size();
+  if (n == 0) return;
+  const std::size_t b = std::min(static_cast<std::size_t>(std::max(warmupIndex, 0)), n - 1);
+  const double base = bars[b].c;
+  const bool flat = !(std::isfinite(base) && base > 0);
+  for (std::size_t t = 0; t < (flat ? n : b); ++t) sink(t, cfg.capital);
+  if (flat) return;
+  const double quantity = cfg.capital / base;
+  double funding = 0;
+  bool charged = false;
+  std::int64_t lastCharge = 0;
+  for (std::size_t t = b; t < n; ++t) {
+    const double f = bars[t].f;
+    if (std::isfinite(f) && f != 0 && (!charged || bars[t].t - lastCharge >= kFundingSpacing)) {
+      charged = true;
+      lastCharge = bars[t].t;
+      funding += f * quantity * bars[t].c;
     }
-    if (!days.empty() && day < days.back().first) ascending = false;
-    days.emplace_back(day, equity[i]);
+    sink(t, cfg.capital + (bars[t].c - base) * quantity - funding);
   }
-  if (ascending) return days;
-  // Out-of-order input: a day's value is still the one of its last bar in input order.
-  std::vector<std::pair<std::int64_t, double>> merged;
-  std::stable_sort(days.begin(), days.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (const auto& d : days) {
-    if (!merged.empty() && merged.back().first == d.first)
-      merged.back().second = d.second;
-    else
-      merged.push_back(d);
-  }
-  return merged;
 }
 
-double dailySharpe(std::span<const Bar> bars, std::span<const double> equity) {
-  const auto days = dailyCloses(bars, equity);
+}  // namespace
+
+void TradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort) {
+  ++nTrades;
+  if (pnl > 0) {
+    ++nWins;
+    grossProfit += pnl;
+  } else {
+    ++nLosses;
+    losses += pnl;
+  }
+  sumR += rMultiple;
+  if (isLong) {
+    ++longN;
+    longPnl += pnl;
+  } else if (isShort) {
+    ++shortN;
+    shortPnl += pnl;
+  }
+}
+
+EquityCurve::EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t limit)
+    : bars_(bars), count_(bars.size()), limit_(limit) {
+  pointTotal_ = keepPoints ? pointCount(count_, limit_) : 0;
+  nextPoint_ = pointTotal_ > 0 ? pointIndex(0, count_, limit_) : kNoPoint;
+  points_.reserve(pointTotal_);
+}
+
+void EquityCurve::start(double value) {
+  started_ = true;
+  first_ = value;
+  peak_ = value;
+}
+
+void EquityCurve::newDay(std::int64_t t, double value) {
+  const std::int64_t day = utcDay(t);
+  if (!days_.empty() && day < days_.back().first) ascending_ = false;
+  days_.emplace_back(day, value);
+  // Unsigned, so the day's start wraps instead of overflowing at the ends of the time range.
+  dayStart_ = static_cast<std::uint64_t>(day) * static_cast<std::uint64_t>(kSecondsPerDay);
+}
+
+void EquityCurve::keepPoint(std::size_t i, double value) {
+  points_.push_back({bars_[i].t, value});
+  ++pointsKept_;
+  nextPoint_ = pointsKept_ < pointTotal_ ? pointIndex(pointsKept_, count_, limit_) : kNoPoint;
+}
+
+double EquityCurve::dailySharpe() const {
+  std::vector<std::pair<std::int64_t, double>> merged;
+  const auto* days = &days_;
+  if (!ascending_) {
+    // Out-of-order input: a day's value is still the one of its last bar in input order.
+    merged = days_;
+    std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < merged.size(); ++k) {
+      if (out > 0 && merged[out - 1].first == merged[k].first)
+        merged[out - 1].second = merged[k].second;
+      else
+        merged[out++] = merged[k];
+    }
+    merged.resize(out);
+    days = &merged;
+  }
   std::vector<double> returns;
-  returns.reserve(days.size());
-  for (std::size_t i = 1; i < days.size(); ++i) {
-    const double earlier = days[i - 1].second;
-    if (earlier > 0) returns.push_back(days[i].second / earlier - 1);
+  returns.reserve(days->size());
+  for (std::size_t i = 1; i < days->size(); ++i) {
+    const double earlier = (*days)[i - 1].second;
+    if (earlier > 0) returns.push_back((*days)[i].second / earlier - 1);
   }
   if (returns.empty()) return 0;
   const double count = static_cast<double>(returns.size());
@@ -69,59 +140,33 @@ double dailySharpe(std::span<const Bar> bars, std::span<const double> equity) {
   return mean / deviation * std::sqrt(365.0);
 }
 
-double maxDrawdown(std::span<const double> equity, double e0) {
-  double peak = e0;
-  double worst = 0;
-  for (double v : equity) {
-    if (v > peak) peak = v;
-    const double dd = peak > 0 ? v / peak - 1 : 0;
-    if (dd < worst) worst = dd;
-  }
-  return worst;
+std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex) {
+  std::vector<double> values(bars.size());
+  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) { values[i] = v; });
+  return values;
 }
 
-}  // namespace
-
-std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex) {
-  const std::size_t n = bars.size();
-  std::vector<double> values(n, cfg.capital);
-  if (n == 0) return values;
-  const std::size_t b = std::min(static_cast<std::size_t>(std::max(warmupIndex, 0)), n - 1);
-  const double base = bars[b].c;
-  if (!(std::isfinite(base) && base > 0)) return values;
-  const double quantity = cfg.capital / base;
-  double funding = 0;
-  bool charged = false;
-  std::int64_t lastCharge = 0;
-  for (std::size_t t = b; t < n; ++t) {
-    const double f = bars[t].f;
-    if (std::isfinite(f) && f != 0 && (!charged || bars[t].t - lastCharge >= kFundingSpacing)) {
-      charged = true;
-      lastCharge = bars[t].t;
-      funding += f * quantity * bars[t].c;
-    }
-    values[t] = cfg.capital + (bars[t].c - base) * quantity - funding;
-  }
-  return values;
+std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,
+                                         std::size_t limit) {
+  std::vector<EquityPoint> points;
+  const std::size_t total = pointCount(bars.size(), limit);
+  points.reserve(total);
+  std::size_t next = total > 0 ? pointIndex(0, bars.size(), limit) : kNoPoint;
+  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) {
+    if (i != next) return;
+    points.push_back({bars[i].t, v});
+    next = points.size() < total ? pointIndex(points.size(), bars.size(), limit) : kNoPoint;
+  });
+  return points;
 }
 
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,
                                          std::size_t limit) {
   const std::size_t count = std::min(bars.size(), values.size());
-  std::vector<EquityPoint> points;
-  if (count == 0 || limit == 0) return points;
-  if (count <= limit) {
-    points.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) points.push_back({bars[i].t, values[i]});
-    return points;
-  }
-  if (limit == 1) return {{bars[0].t, values[0]}};
-  points.reserve(limit);
-  const double span = static_cast<double>(count - 1);
-  const double steps = static_cast<double>(limit - 1);
-  for (std::size_t k = 0; k < limit; ++k) {
-    const auto i = static_cast<std::size_t>(roundHalfUp(static_cast<double>(k) * span / steps));
-    points.push_back({bars[i].t, values[i]});
+  std::vector<EquityPoint> points(pointCount(count, limit));
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const std::size_t i = pointIndex(k, count, limit);
+    points[k] = {bars[i].t, values[i]};
   }
   return points;
 }
@@ -129,57 +174,53 @@ std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<co
 BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars,
                             std::span<const double> equity, std::span<const double> buyhold,
                             std::vector<Trade> trades) {
+  EquityCurve curve(bars, true);
+  for (std::size_t i = 0; i < equity.size(); ++i) curve.record(i, equity[i]);
+  TradeTally tally;
+  for (const Trade& t : trades) tally.add(t.pnl, t.rMultiple, t.side == "long", t.side == "short");
+  BacktestResult r = summarizeFigures(cfg, bars, curve, tally);
+  r.equity = curve.takePoints();
+  r.buyhold = downsampleCurve(bars, buyhold);
+  r.trades = std::move(trades);
+  return r;
+}
+
+BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars, const EquityCurve& equity,
+                                const TradeTally& trades) {
   BacktestResult r;
   r.name = cfg.name;
   r.initial = cfg.capital;
 
-  const double e0 = equity.empty() ? cfg.capital : equity.front();
-  r.final = equity.empty() ? e0 : equity.back();
+  const double e0 = equity.empty() ? cfg.capital : equity.first();
+  r.final = equity.empty() ? e0 : equity.last();
 
-  const double span = bars.empty() ? 0.0 : static_cast<double>(bars.back().t - bars.front().t);
+  // Subtracted as doubles: exact for any real span, and no overflow for times at the integer ends.
+  const double span = bars.empty() ? 0.0 : static_cast<double>(bars.back().t) - static_cast<double>(bars.front().t);
   const double years = std::max(span / kSecondsPerYear, 0.000001);
   if (e0 > 0) {
     r.totalReturn = r.final / e0 - 1;
     r.cagr = std::pow(std::max(r.final / e0, 0.000000001), 1 / years) - 1;
   }
-  r.maxDd = maxDrawdown(equity, e0);
-  r.sharpe = dailySharpe(bars, equity);
+  r.maxDd = equity.maxDrawdown();
+  r.sharpe = equity.dailySharpe();
   r.calmar = r.maxDd < 0 ? r.cagr / std::fabs(r.maxDd) : 0;
 
-  double grossProfit = 0;
-  double losses = 0;
-  double sumR = 0;
-  for (const Trade& t : trades) {
-    if (t.pnl > 0) {
-      ++r.nWins;
-      grossProfit += t.pnl;
-    } else {
-      ++r.nLosses;
-      losses += t.pnl;
-    }
-    sumR += t.rMultiple;
-    if (t.side == "long") {
-      ++r.longN;
-      r.longPnl += t.pnl;
-    } else if (t.side == "short") {
-      ++r.shortN;
-      r.shortPnl += t.pnl;
-    }
-  }
-  r.nTrades = static_cast<int>(trades.size());
+  r.nTrades = trades.nTrades;
+  r.nWins = trades.nWins;
+  r.nLosses = trades.nLosses;
+  r.longN = trades.longN;
+  r.longPnl = trades.longPnl;
+  r.shortN = trades.shortN;
+  r.shortPnl = trades.shortPnl;
   if (r.nTrades > 0) {
     r.winRate = static_cast<double>(r.nWins) / r.nTrades;
-    r.avgR = sumR / r.nTrades;
+    r.avgR = trades.sumR / r.nTrades;
   }
-  const double grossLoss = std::fabs(losses);
+  const double grossLoss = std::fabs(trades.losses);
   if (grossLoss > 0)
-    r.profitFactor = grossProfit / grossLoss;
+    r.profitFactor = trades.grossProfit / grossLoss;
   else
     r.profitFactor = r.nWins > 0 ? 99 : 0;
-
-  r.equity = downsampleCurve(bars, equity);
-  r.buyhold = downsampleCurve(bars, buyhold);
-  r.trades = std::move(trades);
   return r;
 }
 

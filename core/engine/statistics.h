@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config/strategy_config.h"
@@ -22,6 +23,75 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
                             std::span<const double> equity, std::span<const double> buyhold,
                             std::vector<Trade> trades);
 
+// Counts and sums of a run's trades in closing order, as the result's trade figures read them.
+struct TradeTally {
+  int nTrades = 0, nWins = 0, nLosses = 0, longN = 0, shortN = 0;
+  double grossProfit = 0, losses = 0, sumR = 0, longPnl = 0, shortPnl = 0;
+  void add(double pnl, double rMultiple, bool isLong, bool isShort);
+};
+
+// The equity curve as the result reads it, fed one bar at a time: its first and last value, the
+// deepest drawdown, the value of every UTC day's last bar and, when asked, the points a chart keeps.
+// Holds no value per bar.
+class EquityCurve {
+ public:
+  EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t limit = 1800);
+  // The value of the i-th bar; values come in bar order (i = 0, 1, …). Values beyond the bars count
+  // for the drawdown and the final value only.
+  void record(std::size_t i, double value) {
+    if (i == 0)
+      start(value);
+    else if (!(value == last_))  // an unchanged value (a flat account) moves no drawdown
+      drawdown(value);
+    last_ = value;
+    if (i >= bars_.size()) return;
+    const std::int64_t t = bars_[i].t;
+    if (!days_.empty() && static_cast<std::uint64_t>(t) - dayStart_ < 86400)
+      days_.back().second = value;
+    else
+      newDay(t, value);
+    if (i == nextPoint_) keepPoint(i, value);
+  }
+
+  bool empty() const { return !started_; }
+  double first() const { return first_; }
+  double last() const { return last_; }
+  double maxDrawdown() const { return worstDrawdown_; }  // ≤ 0
+  double dailySharpe() const;                            // annualised, of the daily returns
+  std::vector<EquityPoint> takePoints() { return std::move(points_); }
+
+ private:
+  void start(double value);
+  void drawdown(double value) {
+    if (value > peak_) {
+      peak_ = value;
+    } else if (value < peak_) {
+      const double dd = peak_ > 0 ? value / peak_ - 1 : 0;
+      if (dd < worstDrawdown_) worstDrawdown_ = dd;
+    }
+  }
+  void newDay(std::int64_t t, double value);
+  void keepPoint(std::size_t i, double value);
+
+  std::span<const Bar> bars_;
+  std::size_t count_, limit_;
+  bool started_ = false;
+  double first_ = 0, last_ = 0, peak_ = 0, worstDrawdown_ = 0;
+  std::vector<std::pair<std::int64_t, double>> days_;  // UTC day, value of its last bar
+  std::uint64_t dayStart_ = 0;                          // first second of the last day, wrapping
+  bool ascending_ = true;
+  std::size_t pointTotal_, nextPoint_, pointsKept_ = 0;
+  std::vector<EquityPoint> points_;
+};
+
+// The figures of a run (every field but the curves and the trade list).
+BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars, const EquityCurve& equity,
+                                const TradeTally& trades);
+
+// The buy-and-hold curve thinned as downsampleCurve thins it, without a value per bar.
+std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,
+                                         std::size_t limit = 1800);
+
 // Curve thinned to at most `limit` points (first and last kept); bars and values pair by index.
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,
                                          std::size_t limit = 1800);
@@ -30,6 +100,18 @@ std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<co
 // (including non-finite trade results). Deterministic: the same result gives the same spread.
 std::optional<MonteCarloResult> monteCarlo(const StrategyConfig& cfg, const BacktestResult& result,
                                            int paths = 2000);
+
+// Most paths a caller may ask for: the checkpoint table holds paths × 40 values in memory.
+inline constexpr int kMaxMonteCarloPaths = 100000;
+
+// Why monteCarlo gives none for this result, as a German sentence; empty when it can run.
+std::string monteCarloRefusal(const StrategyConfig& cfg, const BacktestResult& result);
+
+// monteCarlo for callers outside the engine: none only for fewer than 6 trades; a path count
+// outside 1 … kMaxMonteCarloPaths throws std::invalid_argument, every other failure
+// std::runtime_error with its cause.
+std::optional<MonteCarloResult> monteCarloChecked(const StrategyConfig& cfg, const BacktestResult& result,
+                                                  int paths);
 
 // Seed of the Monte-Carlo generator for a result with at least one trade (never 0).
 std::uint32_t monteCarloSeed(const BacktestResult& result);

@@ -84,10 +84,15 @@ ProfileLevels Profile::levels(double share) const {
   const double target = total * share;
   int lower = poc, upper = poc;
   double area = bins[poc];
+  // Widen toward the larger neighbour; at an edge only the other side can grow. The side is chosen
+  // by position, not by a sentinel volume, so no bin content (negative, NaN) can push an edge past
+  // the ends.
   while (area < target && (lower > 0 || upper < kBins - 1)) {
-    const double below = lower > 0 ? bins[lower - 1] : -1;
-    const double above = upper < kBins - 1 ? bins[upper + 1] : -1;
-    if (below >= above) {
+    const bool canLower = lower > 0;
+    const bool canRaise = upper < kBins - 1;
+    const double below = canLower ? bins[lower - 1] : 0;
+    const double above = canRaise ? bins[upper + 1] : 0;
+    if (canLower && (!canRaise || below >= above)) {
       --lower;
       area += below;
     } else {

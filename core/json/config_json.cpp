@@ -1,6 +1,8 @@
 #include "core/json/config_json.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -97,6 +99,43 @@ json configToJson(const StrategyConfig& cfg) {
     }
   });
   return out;
+}
+
+void appendConfigJson(std::string& out, const StrategyConfig& cfg) {
+  const auto appendNumber = [&](double value) {
+    const json v = jsonNumber(value);
+    if (v.is_number_integer()) {
+      char buf[24];
+      const auto end = std::to_chars(buf, buf + sizeof buf, v.get<std::int64_t>()).ptr;
+      out.append(buf, end);
+    } else {
+      out += v.dump();  // null, or the shortest round-trip form of a fraction
+    }
+  };
+  out += '{';
+  bool first = true;
+  forEachField([&](const char* name, auto member) {
+    using T = MemberType<decltype(cfg.*member)>;
+    const T& value = cfg.*member;
+    if constexpr (std::is_same_v<T, std::optional<double>>) {
+      if (!value) return;
+    }
+    if (!first) out += ',';
+    first = false;
+    out += '"';
+    out += name;
+    out += "\":";
+    if constexpr (std::is_same_v<T, double>) {
+      appendNumber(value);
+    } else if constexpr (std::is_same_v<T, std::optional<double>>) {
+      appendNumber(*value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+      out += value ? "true" : "false";
+    } else {
+      out += json(value).dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+  });
+  out += '}';
 }
 
 void checkConfigRecord(const json& record) {

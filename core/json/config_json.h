@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,10 @@ namespace lodrin {
 
 // Every field under its stored name; feeBps only when present. Non-finite numbers become null.
 nlohmann::json configToJson(const StrategyConfig& cfg);
+
+// Appends the JSON text of configToJson(cfg), fields in record order, without building the object
+// first: commands that write thousands of records spend most of their time there otherwise.
+void appendConfigJson(std::string& out, const StrategyConfig& cfg);
 
 // Reads a loose record (storage, presets, catalog, parser, UI) as normalizeConfig does: the
 // legacy mapping by `kind` when `useEma` is not a boolean, each field's rule for a missing or

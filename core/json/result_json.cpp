@@ -133,7 +133,8 @@ nlohmann::json resultToJson(const BacktestResult& r) {
           {"shortN", r.shortN},
           {"nTrades", r.nTrades},
           {"nWins", r.nWins},
-          {"nLosses", r.nLosses}};
+          {"nLosses", r.nLosses},
+          {"exhaustedAt", r.exhaustedAt ? nlohmann::json(*r.exhaustedAt) : nlohmann::json(nullptr)}};
 }
 
 nlohmann::json monteCarloToJson(const MonteCarloResult& mc) {
@@ -180,6 +181,8 @@ BacktestResult resultFromJson(const nlohmann::json& j) {
   r.nTrades = readCount(j, "nTrades");
   r.nWins = readCount(j, "nWins");
   r.nLosses = readCount(j, "nLosses");
+  if (j.contains("exhaustedAt") && j.at("exhaustedAt").is_number_integer())
+    r.exhaustedAt = j.at("exhaustedAt").get<std::int64_t>();
   return r;
 }
 

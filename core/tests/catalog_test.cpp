@@ -320,6 +320,24 @@ TEST(VaultTable, CheckRefusesBadRowsNamingThem) {
   }
 }
 
+TEST(VaultTable, ReadingGivesTheRowsTheCheckGives) {
+  // Blanks, escapes, surrogate pairs and number forms, and tables the quick reader leaves to the
+  // JSON parser (another value kind, a fractional flag word, an empty table).
+  const std::vector<std::string> tables = {
+      R"( [ ["vault-a" , "T \"q\" \\ \/ \u00e4\u00C4 \ud83d\ude80\t", "4h","trend","d", 1.0e0, 2.1E1, 55, 200, 30.5, 7e1, 0.8, 1.50, -0, "n"] ,
+           ["vault-b","B","1d","breakout","",  0, 21,55,200,30,70,0.4,0.75,2,""] ] )",
+      R"([["vault-a","A","4h","trend","d",1,21,55,200,30,70,0.8,1.5,0,"n"]])",
+      R"([])",
+  };
+  for (const std::string& t : tables) EXPECT_EQ(readVaultTable(t), checkVaultTable(t)) << t;
+  EXPECT_EQ(readVaultTable(tables[0]).at(0).title, "T \"q\" \\ / äÄ 🚀\t");
+  const std::string fractionalFlags = R"([["vault-a","A","4h","trend","d",1.5,21,55,200,30,70,0.8,1.5,0,"n"]])";
+  EXPECT_THROW(readVaultTable(fractionalFlags), std::runtime_error);
+  EXPECT_THROW(readVaultTable(R"([["vault-a","A","4h","trend","d",1,21,55,200,30,70,0.8,1.5,0,null]])"), std::runtime_error);
+  EXPECT_THROW(readVaultTable(R"([["vault-a","A","4h","trend","d",01,21,55,200,30,70,0.8,1.5,0,"n"]])"), std::runtime_error);
+  EXPECT_THROW(readVaultTable("[] x"), std::runtime_error);
+}
+
 TEST(VaultTable, TextLimitsCountCharactersNotBytes) {
   json r = rowJson(row(1));
   std::string umlauts;

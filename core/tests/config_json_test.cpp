@@ -387,3 +387,22 @@ TEST(ConfigRecordCheck, TextThatIsNotJson) {
 
 }  // namespace
 }  // namespace lodrin
+
+namespace lodrin {
+namespace {
+
+TEST(AppendConfigJson, WritesWhatConfigToJsonHolds) {
+  StrategyConfig odd = clearedConfig();
+  odd.name = "Quote \" und Ümlaut";
+  odd.emaFast = std::numeric_limits<double>::quiet_NaN();
+  odd.stopAtr = 0.1 + 0.2;
+  odd.feeBps = 4.32;
+  for (const StrategyConfig& c : {baseConfig(), clearedConfig(), odd}) {
+    std::string text;
+    appendConfigJson(text, c);
+    EXPECT_EQ(nlohmann::json::parse(text), configToJson(c)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace lodrin

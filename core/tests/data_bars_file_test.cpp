@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -113,6 +117,92 @@ TEST_F(BarsFile, MalformedInputGetsAGermanMessage) {
     EXPECT_NE(msg.find(cases[i].fragment), std::string::npos) << cases[i].name << ": '" << msg << "'";
     EXPECT_EQ(msg.rfind(path, 0), 0u) << cases[i].name << " names the file: '" << msg << "'";
   }
+}
+
+// A CSV of the bars exactly as they are (17 significant digits).
+std::string csvOf(const Series& bars) {
+  std::string out = "t,o,h,l,c,v,f\n";
+  char row[256];
+  for (const Bar& b : bars) {
+    std::snprintf(row, sizeof row, "%lld,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g\n", static_cast<long long>(b.t), b.o,
+                  b.h, b.l, b.c, b.v, b.f);
+    out += row;
+  }
+  return out;
+}
+
+TEST_F(BarsFile, EveryFormatRefusesBarsThatBreakTheContract) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string name;
+    std::size_t bar;  // index of the faulty bar
+    std::function<void(Bar&)> spoil;
+    std::string fragment;
+    bool csv = true;   // a CSV can hold the value (it refuses NaN and ∞ as text already)
+    bool v5m1 = true;  // a V5M1 file can hold it (times are u32 there)
+  };
+  const std::vector<Case> cases = {
+      {"negative volume", 2, [](Bar& b) { b.v = -5; }, "Volumen -5 ist negativ"},
+      {"NaN volume", 1, [](Bar& b) { b.v = kNaN; }, "Volumen nan ist keine endliche Zahl", false},
+      {"infinite high", 1, [](Bar& b) { b.h = kInf; }, "Hoch inf ist keine endliche Zahl", false},
+      {"NaN close", 0, [](Bar& b) { b.c = kNaN; }, "Schluss nan ist keine endliche Zahl", false},
+      {"zero open", 1, [](Bar& b) { b.o = 0; }, "Eröffnung 0 ist nicht positiv"},
+      {"negative low", 1, [](Bar& b) { b.l = -1; }, "Tief -1 ist nicht positiv"},
+      {"high below low", 1, [](Bar& b) { b.h = 90, b.l = 95, b.o = b.c = 92; }, "Hoch 90 liegt unter Tief 95"},
+      {"open above high", 2, [](Bar& b) { b.o = 105; }, "Eröffnung 105 liegt außerhalb von Tief 101.5 bis Hoch 104"},
+      {"close below low", 0, [](Bar& b) { b.c = 98; }, "Schluss 98 liegt außerhalb von Tief 99 bis Hoch 102"},
+      {"infinite funding", 1, [](Bar& b) { b.f = kInf; }, "Funding inf ist keine endliche Zahl", false},
+      {"repeated time", 2, [](Bar& b) { b.t = 1700000300; }, "Zeit 1700000300 liegt nicht nach"},
+      {"falling time", 1, [](Bar& b) { b.t = 1699999700; }, "Zeit 1699999700 liegt nicht nach"},
+      {"milliseconds", 2, [](Bar& b) { b.t = 1700000600000; }, "Zeiten sehen nach Millisekunden aus — erwartet werden Sekunden",
+       true, false},
+      {"negative time", 0, [](Bar& b) { b.t = -300; }, "Zeit -300 liegt außerhalb von 1970 bis 2106", true, false},
+      {"time beyond any unit", 2, [](Bar& b) { b.t = 9000000000000000000; }, "Zeit 9e+18 liegt außerhalb von 1970 bis 2106", true,
+       false},
+  };
+  for (const Case& c : cases) {
+    Series bars = kBars;
+    c.spoil(bars[c.bar]);
+    std::vector<std::pair<std::string, Bytes>> files;
+    if (c.csv) {
+      files.push_back({"CSV-Zeile " + std::to_string(c.bar + 2) + ": ", text(csvOf(bars))});
+      files.push_back({"CSV-Zeile " + std::to_string(c.bar + 2) + ": ", gzipBytes(text(csvOf(bars)))});
+    }
+    if (c.v5m1) {
+      files.push_back({"Kerze " + std::to_string(c.bar + 1) + ": ", writeV5M1(bars)});
+      files.push_back({"Kerze " + std::to_string(c.bar + 1) + ": ", gzipBytes(writeV5M1(bars))});
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string path = write("bad" + std::to_string(i), files[i].second);
+      const std::string msg = errorOf(path);
+      EXPECT_NE(msg.find(path + ": " + files[i].first + c.fragment), std::string::npos)
+          << c.name << " (file " << i << "): '" << msg << "'";
+    }
+  }
+}
+
+TEST_F(BarsFile, V5M1WithBytesAfterItsLastEntryIsRefused) {
+  Bytes v5 = writeV5M1(kBars);
+  v5.push_back(0);
+  EXPECT_NE(errorOf(write("trailing", v5)).find("Intraday-Datei hat 1 Bytes nach dem Ende der Daten"), std::string::npos);
+}
+
+TEST_F(BarsFile, GzipBombsStopAtTheLimitWithAGermanMessage) {
+  // 2 MiB of zeros pack into about 2 KB; with a 1 MiB limit the reader must stop, whatever the
+  // size trailer claims (here: honest, then 3 GB).
+  Bytes bomb = gzipBytes(Bytes(2 << 20, '0'));
+  try {
+    gunzipBytes(bomb, 1 << 20);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "gzip-Daten entpacken zu mehr als 1 MiB — mehr, als eine Kerzendatei enthalten kann; abgebrochen");
+  }
+  const Bytes small = gzipBytes(text(kCsv7));
+  Bytes lying = small;
+  const std::uint32_t claim = 3'000'000'000u;
+  std::memcpy(lying.data() + lying.size() - 4, &claim, 4);
+  EXPECT_NE(errorOf(write("lying", lying)).find("Beschädigte gzip-Daten"), std::string::npos);
 }
 
 TEST_F(BarsFile, MissingFileOrDirectory) {

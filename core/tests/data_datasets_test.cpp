@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/data/bars_file.h"
+#include "core/data/builtin_dataset.h"
 #include "core/data/base_series.h"
 #include "core/data/builtin_dataset.h"
 #include "core/data/coverage.h"
@@ -67,8 +68,11 @@ TEST(Datasets, FilesDecodeToTheCountsOfTheCoverageReport) {
     std::string series;
     std::string file;
     std::int64_t step;
+    std::int64_t embeddedEnd;  // what the library knows of the file's end before loading it; 0: none
   };
-  const std::vector<Case> cases = {{"4h", "btcusdt-4h.csv", 14400}, {"5m", "btcusdt-5m.bin.gz", 300}, {"1m", "btcusdt-1m.bin.gz", 60}};
+  const std::vector<Case> cases = {{"4h", "btcusdt-4h.csv", 14400, 0},
+                                   {"5m", "btcusdt-5m.bin.gz", 300, intradayFileEnds().m5},
+                                   {"1m", "btcusdt-1m.bin.gz", 60, intradayFileEnds().m1}};
   for (const auto& c : cases) {
     ASSERT_TRUE(table.count(c.series)) << "report has no row for " << c.series;
     const auto& row = table.at(c.series);
@@ -78,6 +82,7 @@ TEST(Datasets, FilesDecodeToTheCountsOfTheCoverageReport) {
     EXPECT_EQ(std::to_string(cov.count), row.at("Kerzen")) << c.series;
     EXPECT_EQ(dateTime(cov.first), row.at("erste Kerze (UTC)")) << c.series;
     EXPECT_EQ(dateTime(cov.last), row.at("letzte Kerze (UTC)")) << c.series;
+    if (c.embeddedEnd != 0) EXPECT_EQ(c.embeddedEnd, cov.last) << c.series << ": series-ends.json is stale";
     EXPECT_EQ(std::to_string(cov.holes.size()), row.at("Lücken")) << c.series;
     EXPECT_EQ(std::to_string(cov.missing), row.at("fehlende Kerzen")) << c.series;
     EXPECT_EQ(std::to_string(cov.fundingEntries), row.at("Funding-Einträge")) << c.series;

@@ -104,6 +104,31 @@ TEST(SeriesRegistry, LastBarTimeFallsBackFromOneMinuteToFiveMinuteToFourHours) {
   }
 }
 
+// With the files' own ends known, a series that is neither loaded nor holds live bars answers its
+// file's end, not the 4-hour end months later; loaded bars and live bars still count first.
+TEST(SeriesRegistry, LastBarTimeOfAnUnloadedIntradaySeriesIsItsFilesEnd) {
+  struct Case {
+    std::string name;
+    bool load5m, tail1m;
+    std::int64_t expected1m, expected5m;
+  };
+  const std::int64_t file5mEnd = kStart + 30 * kM5, file1mEnd = kStart + 40 * kM1;
+  const std::int64_t m5Last = kStart + 49 * kM5, m1TailLast = kStart + 200 * kM1;
+  const std::vector<Case> cases = {
+      {"nothing loaded", false, false, file1mEnd, file5mEnd},
+      {"5m loaded", true, false, file1mEnd, m5Last},
+      {"1m live bars", false, true, m1TailLast, file5mEnd},
+  };
+  for (const auto& c : cases) {
+    SeriesRegistry r([] { return rampBars(kStart, kH4, 10); }, {file5mEnd, file1mEnd});
+    r.base4h();
+    if (c.load5m) r.install(BaseSeries::M5, rampBars(kStart, kM5, 50));
+    if (c.tail1m) r.merge(BaseSeries::M1, rampBars(m1TailLast, kM1, 1));
+    EXPECT_EQ(r.lastBarTime(BaseSeries::M1), c.expected1m) << c.name;
+    EXPECT_EQ(r.lastBarTime(BaseSeries::M5), c.expected5m) << c.name;
+  }
+}
+
 TEST(SeriesRegistry, BarsForTimeframeResamplesFromTheRightBase) {
   SeriesRegistry r = registryWith4h(60);  // 10 days of 4-hour bars
   EXPECT_THROW(r.barsForTimeframe("30m"), std::logic_error) << "5m not loaded";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,25 @@ TEST(ResampleBars, WeeksStartOnThursday) {
     EXPECT_EQ(w[i].c, d1[spans[i].second].c);
     EXPECT_EQ(w[i].f, funding[i]);
   }
+}
+
+TEST(ResampleBars, TimesAtTheEndsOfTheIntegerRangeDoNotOverflow) {
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  // Readers refuse such times; the function itself must still be defined for them (sanitizer run).
+  const std::vector<Series> inputs = {
+      {bar(kMin, 1), bar(kMax, 2)},
+      {bar(kMin, 1), bar(kMin + 1, 2), bar(0, 3)},
+      {bar(kMax - 1, 1), bar(kMax, 2)},
+  };
+  for (const Series& in : inputs) {
+    const Series out = resampleBars(in, 604800);
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.front().o, in.front().o);
+  }
+  const Series low = resampleBars(Series{bar(kMin + 1, 1), bar(kMin + 2, 2)}, 604800);
+  ASSERT_EQ(low.size(), 1u);
+  EXPECT_EQ(low[0].t, kMin);  // the floor bucket lies below the range: the lowest one there is
 }
 
 }  // namespace

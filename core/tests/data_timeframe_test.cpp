@@ -100,6 +100,7 @@ TEST(Timeframes, HtfBarsNeeded) {
       {"4h", "1w", 50, 2436},     // 42 × 58
       {"4h", "bogus", 50, 0},     // unknown higher: the base itself
       {"bogus", "1m", 20, 1680},  // unknown base: 1 second
+      {"1m", "1w", 1e308, 9007199254740992},  // found by fuzzing: saturates instead of overflowing
   };
   for (const auto& r : rows)
     EXPECT_EQ(htfBarsNeeded(r.tf, r.htf, r.length), r.expected) << r.tf << " under " << r.htf;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,9 +142,6 @@ TEST(WindowBars, CutWithWarmupLead) {
       // The custom window is clamped to the first bar, which is all that stays.
       {"window wholly before the series", window("custom", "2020-01-01", "2020-02-01"), bars.front().t,
        bars.front().t, {bars.front().t, bars.front().t}},
-      // An unordered window whose lead starts after its end keeps no bar: the whole series returns.
-      {"unordered window keeps nothing", window("custom", "2024-05-30", "2024-04-01"), bars.front().t, last,
-       {1717027200, 1712015999}},
   };
   for (const auto& c : cases) {
     const WindowedBars w = windowBars(bars, c.cfg);
@@ -159,6 +157,35 @@ TEST(WindowBars, CutWithWarmupLead) {
   const WindowedBars empty = windowBars(Series{}, window("1w"));
   EXPECT_TRUE(empty.bars.empty());
   EXPECT_EQ((SampleRange{empty.from, empty.to}), (SampleRange{0, 0}));
+}
+
+// Swapped dates are refused instead of silently running the whole series; one day, an open end or a
+// malformed date are no swap.
+TEST(WindowBars, StartAfterEndIsRefused) {
+  const Series bars = halfYear();
+  struct Case {
+    const char* from;
+    const char* to;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"2024-05-30", "2024-04-01", true},  {"2024-03-02", "2024-03-01", true},
+      {"2024-03-01", "2024-03-01", false}, {"2024-05-30", "", false},
+      {"", "2024-04-01", false},           {"kein Datum", "2024-04-01", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " … " + c.to);
+    if (c.refused) {
+      try {
+        windowBars(bars, window("custom", c.from, c.to));
+        ADD_FAILURE() << "not refused";
+      } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "Von liegt nach Bis");
+      }
+    } else {
+      EXPECT_NO_THROW(windowBars(bars, window("custom", c.from, c.to)));
+    }
+  }
 }
 
 }  // namespace

@@ -236,8 +236,8 @@ std::vector<RealRun> realRuns() {
          "stop"},
         {"1592942400-long-2", 1592942400, 1592971200, 9647.1, 9608.5116, 200, -0.97245440000001127, -1.2155679999999969,
          2, "stop"}},
-       57,
-       -1.9614051463751423},
+       3,  // then 4.37 USDC no longer carry the margin of 5: the account is exhausted
+       4.3747015855053162},
       {"all_exits",
        realAllExits(),
        {{"1582113600-long-p0", 1582113600, 1582128000, 10214.0213, 10264.064897359351, 1043.1731634862208,
@@ -747,14 +747,15 @@ TEST(EngineAuditFunding, ShortSignAndTheClockAcrossTrades) {
 }
 
 // After a liquidation: no cooldown starts, the liquidation bar's own close is not evaluated (the
-// position was still open at that step), the next bar's close is; in risk mode the floored cash
-// of 0 leaves no room for the minimum notional, so no later entry happens.
+// position was still open at that step), the next bar's close is. What is left no longer carries
+// an entry (fixed margin: less cash than the margin; risk mode: the floored cash of 0 leaves no
+// room for the minimum notional), so the next setup's fill is refused and the account exhausted.
 struct LiquidationRow {
   const char* name;
   bool fixedMargin;
   std::vector<Cross> above;  // fast EMA above the slow one; the first range starts at bar 40
   std::size_t trades;
-  std::size_t secondFill;
+  std::size_t refusedFill;  // bar of the next setup's refused fill; 0 when no setup follows
 };
 
 class EngineAuditLiquidation : public ::testing::TestWithParam<LiquidationRow> {};
@@ -777,10 +778,10 @@ TEST_P(EngineAuditLiquidation, WhatComesAfter) {
   ASSERT_EQ(r.trades.size(), row.trades);
   EXPECT_EQ(r.trades[0].reason, "liquidation");
   EXPECT_EQ(r.trades[0].exitTime, bars[kFill].t);
-  if (row.trades == 2) {
-    EXPECT_EQ(r.trades[1].entryTime, bars[row.secondFill].t);
-    EXPECT_NEAR(r.trades[1].notional, 200, 1e-9);  // fixed margin: the size never shrinks
-  }
+  if (row.refusedFill > 0)
+    EXPECT_EQ(r.exhaustedAt, std::optional<std::int64_t>(bars[row.refusedFill].t));
+  else
+    EXPECT_FALSE(r.exhaustedAt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, EngineAuditLiquidation,
@@ -788,8 +789,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, EngineAuditLiquidation,
                              // A cross down on the liquidation bar itself (41) would set up a short.
                              LiquidationRow{"fixed_cross_on_the_liquidation_bar", true, {{kSignal, kFill}}, 1, 0},
                              // A cross down on the next bar does, despite the cooldown of 5.
-                             LiquidationRow{"fixed_cross_on_the_next_bar", true, {{kSignal, kFill + 1}}, 2, kFill + 2},
-                             LiquidationRow{"risk_mode_cash_zero", false, {{kSignal, kFill + 1}}, 1, 0}),
+                             LiquidationRow{"fixed_cross_on_the_next_bar", true, {{kSignal, kFill + 1}}, 1, kFill + 2},
+                             LiquidationRow{"risk_mode_cash_zero", false, {{kSignal, kFill + 1}}, 1, kFill + 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // State confirmation: an EMA cross up on the close of bar 40 (fast 3 over slow 2, close 100) with

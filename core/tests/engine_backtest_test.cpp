@@ -126,18 +126,74 @@ TEST(EngineLoop, FixedMarginSizeNeverCompoundsAndTheStopIsPulledIn) {
   cfg.sizeByLeverage = true;
   cfg.stopAtr = 2;  // 2 % of 100: wider than the safe stop of 0.885 % at 40×
   cfg.allowShort = false;
-  // Two trades: the first stops out (a loss), the second has the same size at another price.
-  setBar(bars, kFill + 1, 100, 100.1, 99, 99.5);
+  cfg.tpPct = 1;
+  // Two trades: the first wins (so the account still carries the margin), the second has the same
+  // size at another price and stops out at the pulled-in stop.
+  setBar(bars, kFill + 1, 100, 101.2, 99.9, 100);
   bars[48].o = 101;
+  setBar(bars, 49, 101, 101.1, 100, 100.5);
   const auto r = runWith(bars, cfg, emaSeries(kN, {{kSignal, 45}, {47, kN}}));
   ASSERT_EQ(r.trades.size(), 2u);
-  EXPECT_EQ(r.trades[0].reason, "stop");
-  EXPECT_NEAR(r.trades[0].exit, 100 * (1 - 0.00885), 1e-9);
+  EXPECT_EQ(r.trades[0].reason, "take_profit");
+  EXPECT_EQ(r.trades[1].reason, "stop");
+  EXPECT_NEAR(r.trades[1].exit, 101 * (1 - 0.00885), 1e-9);
   for (const auto& t : r.trades) {
     EXPECT_NEAR(t.notional, 200, 1e-9) << t.id;
     EXPECT_NEAR(t.margin, 5, 1e-9) << t.id;
   }
 }
+
+// An isolated account never loses more than it holds: in fixed-margin mode a position opens only
+// while the cash covers its margin, and once it does not, the run trades no more.
+struct RuinRow {
+  const char* name;
+  bool fixedMargin;
+  Bar afterFill;   // bar kFill + 1
+  double fillClose;
+  std::size_t trades;
+  bool exhausted;  // at the second setup's fill (bar 48)
+  double final;    // NaN: only checked to be above zero
+};
+
+class AccountRuin : public ::testing::TestWithParam<RuinRow> {};
+
+TEST_P(AccountRuin, NoEntryWithoutMarginAndTheCurveStaysAboveZero) {
+  const auto& row = GetParam();
+  auto bars = quietBars(kN);
+  bars[kFill].c = row.fillClose;
+  bars[kFill + 1] = {bars[kFill + 1].t, row.afterFill.o, row.afterFill.h, row.afterFill.l, row.afterFill.c, 1, 0};
+  auto cfg = emaOnly();
+  cfg.allowShort = false;
+  if (row.fixedMargin) {
+    cfg.capital = 5;
+    cfg.leverage = 40;
+    cfg.sizeByLeverage = true;
+    cfg.tpPct = 1;
+  } else {
+    cfg.riskPct = 100;  // capped by 5× leverage: 500 BTC
+    cfg.stopAtr = 30;   // a stop 30 % away loses more than the account holds
+  }
+  const auto r = runWith(bars, cfg, emaSeries(kN, {{kSignal, 45}, {47, kN}}));
+  EXPECT_EQ(r.trades.size(), row.trades);
+  EXPECT_EQ(r.exhaustedAt.has_value(), row.exhausted);
+  if (row.exhausted) EXPECT_EQ(*r.exhaustedAt, bars[48].t);
+  if (std::isnan(row.final)) {
+    EXPECT_GT(r.final, 0);
+  } else {
+    EXPECT_NEAR(r.final, row.final, 1e-9);
+  }
+  for (const auto& p : r.equity) EXPECT_GE(p.v, 0) << p.t;
+  EXPECT_GE(r.maxDd, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, AccountRuin,
+    ::testing::Values(
+        RuinRow{"fixed_loss_leaves_less_than_the_margin", true, {0, 100, 100.1, 99, 99.5}, 100, 1, true, kNaN},
+        RuinRow{"fixed_win_keeps_trading", true, {0, 100, 101.2, 99.9, 100}, 100, 2, false, kNaN},
+        RuinRow{"fixed_gap_liquidation_ends_at_zero", true, {0, 100, 100.1, 99.9, 100}, 50, 1, true, 0},
+        RuinRow{"risk_stop_beyond_the_cash_ends_at_zero", false, {0, 100, 100.1, 69, 100}, 100, 1, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineLoop, FlatRoundTripLosesBothFeesAndBothSlippages) {
   auto bars = quietBars(kN);

@@ -2,6 +2,7 @@
 // independently (EMA, Wilder ATR, sizing and costs by hand in a separate script) and agree.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,15 +56,16 @@ TEST(EngineDataset, BaseConfigurationFirstTrades) {
 
 TEST(EngineDataset, ClearedConfigurationFirstTrades) {
   // Fixed margin 5 × 40: every notional is 200; 0.4 % stop and 0.75 % take-profit from the open.
+  // After the two stops the account holds 4.37 USDC, less than the margin of 5: the next setup's
+  // fill (1595404800) is refused and nothing trades any more.
   const auto r = runBacktest(bars4h(), clearedConfig());
   expectFirstTrades(r, {
                            {"1586001600-long-0", 6692.2, 6742.3915, 1.326552, 1, "take_profit"},
                            {"1590681600-long-1", 9495.0, 9457.02, -0.9724544, 1, "stop"},
                            {"1592942400-long-2", 9647.1, 9608.5116, -0.9724544, 2, "stop"},
-                           {"1595404800-long-3", 9301.4, 9371.1605, 1.326552, 2, "take_profit"},
-                           {"1598846400-long-4", 11681.3, 11634.5748, -0.9724544, 1, "stop"},
-                           {"1600531200-long-5", 11083.0, 11038.668, -0.9724544, 1, "stop"},
                        });
+  EXPECT_EQ(r.trades.size(), 3u);
+  EXPECT_EQ(r.exhaustedAt, std::optional<std::int64_t>(1595404800));
   for (const auto& t : r.trades) EXPECT_NEAR(t.notional, 200, 1e-9) << t.id;
 }
 
@@ -122,6 +124,38 @@ TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
     EXPECT_GE(t.exitTime, lastExit);
     EXPECT_GE(t.exitTime, t.entryTime);
     lastExit = t.exitTime;
+  }
+}
+
+// A search's lighter runs skip curves, trade ids or the whole trade list; every figure stays the
+// double of the full run.
+TEST(EngineDataset, LighterRunsKeepEveryFigure) {
+  StrategyConfig managed = baseConfig();
+  managed.usePartial = true;
+  managed.useBe = true;
+  managed.trailAtr = 1.5;
+  managed.timeStopBars = 30;
+  StrategyConfig scalping;
+  for (const Preset& p : presets())
+    if (p.id == "scalping") scalping = p.cfg;
+  scalping.timeframe = "4h";
+  const std::vector<std::pair<const char*, StrategyConfig>> configs = {
+      {"base", baseConfig()}, {"cleared", clearedConfig()}, {"managed", managed}, {"scalping", scalping}};
+  for (const auto& [name, cfg] : configs) {
+    const BacktestResult full = runBacktest(bars4h(), cfg);
+    ASSERT_FALSE(full.trades.empty()) << name;
+
+    BacktestResult figures = runBacktest(bars4h(), cfg, kFiguresOnly);
+    EXPECT_TRUE(figures.equity.empty() && figures.buyhold.empty() && figures.trades.empty()) << name;
+    figures.equity = full.equity;
+    figures.buyhold = full.buyhold;
+    figures.trades = full.trades;
+    EXPECT_EQ(figures, full) << name;
+
+    BacktestResult numbers = runBacktest(bars4h(), cfg, {.curves = true, .trades = TradeDetail::Numbers});
+    BacktestResult withoutIds = full;
+    for (Trade& t : withoutIds.trades) t.id.clear();
+    EXPECT_EQ(numbers, withoutIds) << name;
   }
 }
 

@@ -102,6 +102,32 @@ TEST(Account, DrawdownThrottleAndMinimumNotionalFollowTheCash) {
   EXPECT_FALSE(small.open(3, Side::Long, 100, 99.99, std::nullopt, 1));
 }
 
+// After a first round trip the account either still carries the next entry or is exhausted for
+// good: fixed margin needs the whole margin in cash, risk mode the minimum notional at full leverage.
+TEST(Account, ExhaustedOnceTheCashCannotCarryTheNextEntry) {
+  struct Row {
+    const char* name;
+    RunTerms terms;
+    double firstExit;  // the long from 100 closes here
+    bool exhausted;
+  };
+  const std::vector<Row> rows = {
+      {"fixed_margin_after_a_loss", fixedTerms(5, 40), 99.5, true},
+      {"fixed_margin_after_a_win", fixedTerms(5, 40), 100.5, false},
+      {"risk_mode_below_the_minimum_notional", riskTerms(150, 100, 1), 10, true},
+      {"risk_mode_after_a_loss", riskTerms(), 99, false},
+  };
+  const auto bars = quietBars(5);
+  for (const auto& row : rows) {
+    Account a(bars, row.terms);
+    ASSERT_TRUE(a.open(1, Side::Long, 100, 99.2, std::nullopt, 1)) << row.name;
+    a.close(2, row.firstExit, "stop");
+    EXPECT_EQ(a.open(3, Side::Long, 100, 99.2, std::nullopt, 1), !row.exhausted) << row.name;
+    EXPECT_EQ(a.exhausted(), row.exhausted) << row.name;
+    EXPECT_GE(a.cash(), 0) << row.name;
+  }
+}
+
 TEST(Account, PartialShareIsClampedAndFeesSplit) {
   const auto bars = quietBars(5);
   for (auto [share, used] : std::vector<std::pair<double, double>>{{0.5, 0.5}, {0.9, 0.85}, {0.05, 0.1}}) {

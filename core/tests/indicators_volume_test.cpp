@@ -250,6 +250,36 @@ TEST(VolumeProfile, FlatEmptyAndClampedRanges) {
   EXPECT_TRUE(std::isnan(p.poc) && std::isnan(p.vah) && std::isnan(p.val));
 }
 
+TEST(VolumeProfile, NegativeVolumesNeverMoveTheAreaPastTheEnds) {
+  // Reported crash: the upper edge at the last bin, a negative bin below it, and the area kept
+  // growing upwards until the index wrapped. Every variant must stay inside 0..48.
+  Bars reported;
+  reported.add(1704067200, 0.5, 1, 0, 0.5, 99);
+  reported.add(1704067500, 47.5, 48, 47, 47.5, 100);
+  reported.add(1704067800, 10.5, 11, 10, 10.5, -5);
+  const std::vector<Bars> inputs = {
+      reported,
+      binnedBars({{47, 100}, {46, -5}}),
+      binnedBars({{0, 100}, {1, -5}}),
+      binnedBars({{24, 100}, {23, -5}, {25, -7}, {0, -1}, {47, -1}}),
+      binnedBars({{10, -100}}),
+  };
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Bars& b = inputs[i];
+    const auto last = static_cast<std::int64_t>(b.c.size()) - 1;
+    const auto p = profileOf(b, 0.7);
+    const auto at = volumeProfileAt(b.t, b.h, b.l, b.c, b.v, last, 0, 0.7);
+    const auto series = volumeProfileSeries(b.t, b.h, b.l, b.c, b.v, 0, 0.7);
+    const auto windowed = volumeProfileSeries(b.t, b.h, b.l, b.c, b.v, 20, 0.7);
+    for (const auto& lv : {p, at}) {
+      EXPECT_GE(lv.val, 0) << i;
+      EXPECT_LE(lv.vah, 48) << i;
+    }
+    for (const auto* s : {&series, &windowed})
+      for (std::size_t k = 0; k < b.c.size(); ++k) EXPECT_LE(s->vah[k], 48) << i << " bar " << k;
+  }
+}
+
 // First bar of the UTC day of bar i.
 std::size_t sessionStart(const Bars& b, std::size_t i) {
   while (i > 0 && utcDay(b.t[i - 1]) == utcDay(b.t[i])) --i;

@@ -52,9 +52,10 @@ TEST(ResultJson, WritesEveryFieldUnderItsName) {
   const auto j = resultToJson(sampleResult());
   for (const char* key : {"name", "equity", "buyhold", "trades", "initial", "final", "totalReturn", "cagr", "maxDd",
                           "sharpe", "calmar", "winRate", "profitFactor", "avgR", "longPnl", "shortPnl", "longN",
-                          "shortN", "nTrades", "nWins", "nLosses"})
+                          "shortN", "nTrades", "nWins", "nLosses", "exhaustedAt"})
     EXPECT_TRUE(j.contains(key)) << key;
-  EXPECT_EQ(j.size(), 21u);
+  EXPECT_EQ(j.size(), 22u);
+  EXPECT_TRUE(j["exhaustedAt"].is_null());
   EXPECT_EQ(j["equity"][1], (nlohmann::json{{"t", 1704070800}, {"v", 1012.5}}));
   const auto& trade = j["trades"][0];
   EXPECT_EQ(trade.size(), 12u);
@@ -86,7 +87,9 @@ TEST(ResultJson, NonFiniteNumbersBecomeNull) {
 }
 
 TEST(ResultJson, RoundTripsARecord) {
-  const auto r = sampleResult();
+  auto r = sampleResult();
+  EXPECT_EQ(resultFromJson(nlohmann::json::parse(resultToJson(r).dump())), r);
+  r.exhaustedAt = 1704081600;
   EXPECT_EQ(resultFromJson(nlohmann::json::parse(resultToJson(r).dump())), r);
 }
 

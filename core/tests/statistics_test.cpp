@@ -197,6 +197,14 @@ TEST(SummarizeRun, CagrOfHalfAYearAndOfATotalLoss) {
   }
 }
 
+TEST(SummarizeRun, SpanOfTimesAtTheIntegerEndsIsComputedWithoutOverflow) {
+  const auto bars = barsAt({std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()});
+  const std::vector<double> equity{1000, 2000};
+  const auto r = summarizeRun(capitalConfig(1000), bars, equity, equity, {});
+  EXPECT_EQ(r.totalReturn, 1);
+  EXPECT_GT(r.cagr, 0);
+}
+
 TEST(SummarizeRun, MaxDrawdownAndCalmar) {
   struct Row {
     std::vector<double> equity;
@@ -470,6 +478,43 @@ TEST(MonteCarlo, NoneBelowSixTradesOrWithNonFiniteResults) {
   auto poisoned = resultOf({1, 2, 3, 4, 5, 6}, 1000);
   poisoned.trades[3].pnl = std::numeric_limits<double>::quiet_NaN();
   EXPECT_FALSE(monteCarlo(cfg, poisoned).has_value());
+}
+
+// What the desk and the command line call: none only for too few trades; a path count outside the
+// bound and every other failure say why.
+TEST(MonteCarlo, CheckedNamesTheCauseOfAFailure) {
+  const auto cfg = capitalConfig(1000);
+  auto poisoned = resultOf({1, 2, 3, 4, 5, 6}, 1000);
+  poisoned.trades[3].pnl = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* name;
+    BacktestResult result;
+    int paths;
+    const char* error;  // nullptr: no exception
+    bool spread;
+  };
+  const std::vector<Row> rows = {
+      {"five_trades", resultOf({1, 2, 3, 4, 5}, 1000), 2000, nullptr, false},
+      {"six_trades", resultOf({1, 2, 3, 4, 5, 6}, 1000), 2000, nullptr, true},
+      {"one_path", resultOf({1, 2, 3, 4, 5, 6}, 1000), 1, nullptr, true},
+      {"upper_bound", resultOf({1, 2, 3, 4, 5, 6}, 1000), kMaxMonteCarloPaths, nullptr, true},
+      {"zero_paths", resultOf({1, 2, 3, 4, 5, 6}, 1000), 0, "zwischen 1 und 100000", false},
+      {"above_the_bound", resultOf({1, 2, 3, 4, 5, 6}, 1000), kMaxMonteCarloPaths + 1, "zwischen 1 und 100000", false},
+      {"non_finite_trade", poisoned, 2000, "Trade-Ergebnis ist keine endliche Zahl", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.error) {
+      try {
+        monteCarloChecked(cfg, row.result, row.paths);
+        ADD_FAILURE() << "no exception";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find(row.error), std::string::npos) << e.what();
+      }
+    } else {
+      EXPECT_EQ(monteCarloChecked(cfg, row.result, row.paths).has_value(), row.spread);
+    }
+  }
 }
 
 TEST(MonteCarlo, MatchesTheReferenceFigures) {

@@ -7,6 +7,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
+#include <thread>
+
 #include "launcher/app_server.h"
 
 namespace lodrin::launcher {
@@ -29,6 +32,9 @@ class AppServerOverSockets : public ::testing::Test {
     server_->start();
   }
 
+  // The Host header of a request the server answers.
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n"; }
+
   tcp::socket connect() {
     tcp::socket socket(io_);
     socket.connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), server_->port()));
@@ -49,7 +55,7 @@ class AppServerOverSockets : public ::testing::Test {
 
   http::response<http::string_body> get(const std::string& target, const std::string& extraHeaders = "") {
     tcp::socket socket = connect();
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "\r\n";
+    const std::string request = "GET " + target + " HTTP/1.1\r\n" + host() + extraHeaders + "\r\n";
     net::write(socket, net::buffer(request));
     boost::beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
@@ -80,8 +86,8 @@ TEST_F(AppServerOverSockets, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
       "GET / HTTP/1.1\r\nHost: x\r\nNo colon here\r\n\r\n",
       "GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n",
       "GET / HTTP/1.1\r\nContent-Length: 99999999999\r\n\r\n",
-      "GET /%zz HTTP/1.1\r\nHost: x\r\n\r\n",
-      "GET /a b HTTP/1.1\r\nHost: x\r\n\r\n",
+      "GET /%zz HTTP/1.1\r\n" + host() + "\r\n",
+      "GET /a b HTTP/1.1\r\n" + host() + "\r\n",
       "GET / HTTP/1.1\r\nX-Huge: " + std::string(40000, 'a') + "\r\n\r\n",
       "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n",
   };
@@ -96,7 +102,7 @@ TEST_F(AppServerOverSockets, MalformedRequestsGetBadRequestAndTheServerGoesOn) {
 }
 
 TEST_F(AppServerOverSockets, OtherMethodsAreRefused) {
-  const std::string reply = exchange("POST / HTTP/1.1\r\nContent-Length: 2\r\nConnection: close\r\n\r\nab");
+  const std::string reply = exchange("POST / HTTP/1.1\r\n" + host() + "Content-Length: 2\r\nConnection: close\r\n\r\nab");
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 405 ")) << reply;
   EXPECT_NE(reply.find("Allow: GET, HEAD\r\n"), std::string::npos);
 }
@@ -130,7 +136,7 @@ TEST_F(AppServerOverSockets, SendsStoredBytesUnchanged) {
 }
 
 TEST_F(AppServerOverSockets, HeadAnnouncesTheLengthWithoutTheBody) {
-  const std::string reply = exchange("HEAD /data/big.bin.gz HTTP/1.1\r\nConnection: close\r\n\r\n");
+  const std::string reply = exchange("HEAD /data/big.bin.gz HTTP/1.1\r\n" + host() + "Connection: close\r\n\r\n");
   EXPECT_TRUE(reply.starts_with("HTTP/1.1 200 "));
   EXPECT_NE(reply.find("Content-Length: " + std::to_string(big_.size()) + "\r\n"), std::string::npos);
   EXPECT_TRUE(reply.ends_with("\r\n\r\n")) << reply.size();
@@ -138,10 +144,8 @@ TEST_F(AppServerOverSockets, HeadAnnouncesTheLengthWithoutTheBody) {
 
 TEST_F(AppServerOverSockets, KeepsConnectionsAliveForSeveralRequests) {
   tcp::socket socket = connect();
-  const std::string requests =
-      "GET /data HTTP/1.1\r\nHost: x\r\n\r\n"
-      "GET /data/ HTTP/1.1\r\nHost: x\r\n\r\n"
-      "GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string requests = "GET /data HTTP/1.1\r\n" + host() + "\r\nGET /data/ HTTP/1.1\r\n" + host() +
+                               "\r\nGET /index.html HTTP/1.1\r\n" + host() + "\r\n";
   net::write(socket, net::buffer(requests));
   boost::beast::flat_buffer buffer;
   http::response<http::string_body> first;
@@ -161,12 +165,121 @@ TEST_F(AppServerOverSockets, KeepsConnectionsAliveForSeveralRequests) {
 TEST_F(AppServerOverSockets, ASlowDownloadDoesNotHoldUpOthers) {
   // This client asks for the big file and reads nothing; the server must still answer the next one.
   tcp::socket stalled = connect();
-  net::write(stalled, net::buffer(std::string("GET /data/big.bin.gz HTTP/1.1\r\nHost: x\r\n\r\n")));
+  net::write(stalled, net::buffer("GET /data/big.bin.gz HTTP/1.1\r\n" + host() + "\r\n"));
   tcp::socket abandoned = connect();
-  net::write(abandoned, net::buffer(std::string("GET /data/big.bin.gz HTTP/1.1\r\nHost: x\r\n\r\n")));
+  net::write(abandoned, net::buffer("GET /data/big.bin.gz HTTP/1.1\r\n" + host() + "\r\n"));
   abandoned.close();
   EXPECT_EQ(get("/favicon.svg").body(), kStart);
   EXPECT_EQ(get("/data/big.bin.gz", "Range: bytes=0-0\r\n").body(), big_.substr(0, 1));
+}
+
+TEST_F(AppServerOverSockets, AnswersOnlyRequestsAddressedToItself) {
+  const std::string port = std::to_string(server_->port());
+  struct Row {
+    std::string hostLine;
+    unsigned status;
+  };
+  const std::vector<Row> rows = {
+      {"Host: 127.0.0.1:" + port + "\r\n", 200},
+      {"Host: localhost:" + port + "\r\n", 200},
+      {"Host: LocalHost:" + port + "\r\n", 200},
+      {"Host: rebound.example:" + port + "\r\n", 403},  // DNS rebinding: another site's name
+      {"Host: 127.0.0.1\r\n", 403},
+      {"Host: localhost:1\r\n", 403},
+      {"Host: 127.0.0.1:" + port + ".example\r\n", 403},
+      {"Host: [::1]:" + port + "\r\n", 403},
+      {"", 403},
+  };
+  for (const Row& r : rows) {
+    const std::string reply = exchange("GET /data/big.bin.gz HTTP/1.1\r\n" + r.hostLine + "Connection: close\r\n\r\n");
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 " + std::to_string(r.status) + " ")) << r.hostLine << reply.substr(0, 40);
+    if (r.status == 403) {
+      EXPECT_EQ(reply.find(big_.substr(0, 64)), std::string::npos) << r.hostLine;
+    }
+  }
+}
+
+TEST_F(AppServerOverSockets, EveryAnswerCarriesTheProtectiveHeaders) {
+  for (const auto& res : {get("/"), get("/data/big.bin.gz", "Range: bytes=0-0\r\n"), get("/assets")}) {
+    EXPECT_EQ(res["X-Content-Type-Options"], "nosniff");
+    EXPECT_EQ(res["Content-Security-Policy"], "frame-ancestors 'none'");
+    EXPECT_EQ(res["Referrer-Policy"], "no-referrer");
+  }
+  const std::string refused = exchange("GET / HTTP/1.1\r\nHost: evil:1\r\n\r\n");
+  EXPECT_NE(refused.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos);
+}
+
+// A server of its own with short limits, so time-outs and the cap show within a test.
+class AppServerUnderLoad : public ::testing::Test {
+ protected:
+  void start(std::chrono::milliseconds requestTimeout, std::size_t maxConnections) {
+    ServerLimits limits;
+    limits.requestTimeout = requestTimeout;
+    limits.maxConnections = maxConnections;
+    server_ = AppServer::listen(EmbeddedTree({{"index.html", kStart}}), limits);
+    ASSERT_NE(server_, nullptr);
+    server_->start();
+  }
+  tcp::socket connect() {
+    tcp::socket socket(io_);
+    socket.connect(tcp::endpoint(net::ip::make_address_v4("127.0.0.1"), server_->port()));
+    return socket;
+  }
+  // True when the server closes the connection within `within` (end of stream or a reset).
+  static bool closedByServer(tcp::socket& socket, std::chrono::milliseconds within = std::chrono::seconds(3)) {
+    socket.non_blocking(true);
+    const auto until = std::chrono::steady_clock::now() + within;
+    char byte;
+    boost::system::error_code ec;
+    do {
+      socket.read_some(net::buffer(&byte, 1), ec);
+      if (ec != net::error::would_block) return ec == net::error::eof || ec == net::error::connection_reset;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+  std::string get(tcp::socket& socket) {
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\n\r\n";
+    net::write(socket, net::buffer(request));
+    boost::beast::flat_buffer buffer;
+    http::response<http::string_body> res;
+    http::read(socket, buffer, res);
+    return res.body();
+  }
+  net::io_context io_;
+  std::unique_ptr<AppServer> server_;
+};
+
+TEST_F(AppServerUnderLoad, SilentAndTricklingClientsAreDroppedAfterTheRequestTimeout) {
+  start(std::chrono::milliseconds(300), 64);
+  tcp::socket silent = connect();
+  tcp::socket trickling = connect();
+  net::write(trickling, net::buffer(std::string("GET / HTTP/1.1\r\n")));
+  tcp::socket kept = connect();
+  EXPECT_EQ(get(kept), kStart);  // idle between requests counts too
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    boost::system::error_code ec;
+    net::write(trickling, net::buffer(std::string("X-A: b\r\n")), ec);
+  }
+  EXPECT_TRUE(closedByServer(silent));
+  EXPECT_TRUE(closedByServer(trickling));
+  EXPECT_TRUE(closedByServer(kept));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(AppServerUnderLoad, IdleConnectionsBeyondTheCapGiveWayToARealRequest) {
+  start(std::chrono::seconds(60), 8);  // no time-out helps here: only the cap
+  std::vector<tcp::socket> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(connect());
+  tcp::socket real = connect();
+  EXPECT_EQ(get(real), kStart);
+  // All but the newest few idle connections were closed to stay within the cap of 8.
+  int closed = 0;
+  for (int i = 0; i < 30; ++i) closed += closedByServer(idle[i], std::chrono::milliseconds(500)) ? 1 : 0;
+  EXPECT_EQ(closed, 30);
+  EXPECT_FALSE(closedByServer(idle.back(), std::chrono::milliseconds(50)));
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ let page: Page;
 const pageErrors: string[] = [];
 const outside: string[] = [];
 const dataRequests: string[] = [];
+const appResponses: { url: string; headers: Record<string, string> }[] = [];
 
 async function forwardToStandIn(context: BrowserContext) {
   await context.route('**/*', async (route) => {
@@ -192,6 +193,9 @@ describe('the desk in the browser', () => {
     page.on('request', (r) => {
       if (r.url().includes('/data/')) dataRequests.push(r.url());
     });
+    page.on('response', (r) => {
+      if (r.url().startsWith(app.url)) appResponses.push({ url: r.url(), headers: r.headers() });
+    });
     quietFrom = Math.floor(Date.now() / 1000);
     await page.goto(app.url);
   });
@@ -209,7 +213,8 @@ describe('the desk in the browser', () => {
     expect(await page.getByTestId('window-box').innerText()).toContain('Zeitraum wählen — Backtest startet sofort.');
     expect(await page.getByRole('button', { name: 'Zurück' }).isDisabled()).toBe(true);
     expect(await page.getByRole('button', { name: 'Wiederholen' }).getAttribute('title')).toBe('Wiederholen (Strg+Y)');
-    expect(await page.getByTestId('market-line').innerText()).toMatch(/^BTCUSDT Perp · USDC\n[\d.]+ × 15M · \d{4}\.\d\d\.\d\d$/);
+    // The count names the bars it counts: the built-in 4-hour series until a run.
+    expect(await page.getByTestId('market-line').innerText()).toMatch(/^BTCUSDT Perp · USDC\n13\.970 × 4H · \d{4}\.\d\d\.\d\d$/);
     const tabs = await page.locator('[aria-label=Ergebnisbereiche] [role=tab]').allInnerTexts();
     expect(tabs).toEqual(['Ergebnis', 'Trades', 'Analyze', 'EXPERIMENTAL', 'Rido2Zuzuvadi', 'Strategies', 'Downloads']);
     const note = page.getByTestId('update-note');
@@ -301,6 +306,18 @@ describe('the desk in the browser', () => {
   });
 
   it('runs on 15m, loading the 5-minute file', async () => {
+    // A risk-mode account of 1,000 USDC: the cleared 5 USDC fixed margin stops trading after its
+    // first losses, and the trade log below needs more than one page. Sizing follows the leverage lock.
+    const setup = page.locator('[data-slot=setup-panel]');
+    await setup.getByRole('button', { name: 'Kapital USDC Schloss öffnen' }).click();
+    await setup.getByRole('button', { name: 'Max Leverage Schloss öffnen' }).click();
+    const capital = setup.locator('[data-slot=number-field][data-key=capital] input');
+    await capital.click();
+    await capital.press('Control+a');
+    await capital.pressSequentially('1000');
+    await capital.blur();
+    await setup.getByRole('switch', { name: 'Size = Kapital × Hebel' }).click();
+    expect(await setup.getByRole('switch', { name: 'Size = Kapital × Hebel' }).getAttribute('aria-checked')).toBe('false');
     await page.getByRole('button', { name: 'Backtest starten' }).click();
     await waitForRun();
     expect(dataRequests.some((u) => u.endsWith('/data/btcusdt-5m.bin.gz'))).toBe(true);
@@ -310,6 +327,17 @@ describe('the desk in the browser', () => {
     await page.getByTestId('equity-chart').scrollIntoViewIfNeeded();
     await page.screenshot({ path: path.join(artifacts, 'desk-charts-1440x900.png') });
     await page.evaluate(() => document.getElementById('desk-ergebnis')?.scrollTo(0, 0));
+  });
+
+  it('the launcher marks every answer, and the desk still loads its script, engine and data', async () => {
+    if (app.via !== 'launcher') return;
+    const kinds = ['/', '.js', '.wasm', '/data/btcusdt-5m.bin.gz'];
+    for (const kind of kinds) expect(appResponses.some((r) => r.url.endsWith(kind)), kind).toBe(true);
+    for (const r of appResponses) {
+      expect(r.headers['x-content-type-options'], r.url).toBe('nosniff');
+      expect(r.headers['content-security-policy'], r.url).toBe("frame-ancestors 'none'");
+      expect(r.headers['referrer-policy'], r.url).toBe('no-referrer');
+    }
   });
 
   it('pages and sorts the trade log', async () => {

@@ -238,7 +238,7 @@ describe('the setup panel in the browser', () => {
   it('a custom window shows its dates and starts no run', async () => {
     await panel().getByLabel('Zeitraum').selectOption('custom');
     await panel().getByLabel('Von (UTC)').waitFor();
-    expect(await panel().getByLabel('Von (UTC)').inputValue()).toMatch(/^\d{4}-\d\d-\d\d$/);
+    expect(await panel().getByLabel('Von (UTC)').inputValue()).toMatch(/^\d\d\.\d\d\.\d{4}$/);
     expect(await page.locator('#desk-ergebnis').getAttribute('aria-busy')).not.toBe('true');
     await panel().getByLabel('Zeitraum').selectOption('3m');
   });

@@ -2,34 +2,11 @@
 // (`node scripts/bench-analysis.mjs` in web/): the entry context of 3,000 marked trades on the
 // full 5-minute series, and the recipe test behind "Freigeben und anwenden" on the desk's start
 // configuration over its longest window (the test keeps at most 24,000 bars).
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { gunzipSync } from 'node:zlib';
+import { loadNodeEngine } from './node-engine.mjs';
 
-const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const root = path.resolve(web, '..');
 const REPS = Number(process.env.REPS ?? 5);
 
-const gen = path.join(web, 'src', 'engine', 'generated');
-const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
-const answer = (ptr) => {
-  const reply = JSON.parse(m.UTF8ToString(ptr));
-  if ('error' in reply) throw new Error(reply.error);
-  return reply.ok;
-};
-const call = (op, args = {}) => {
-  const text = JSON.stringify({ op, ...args });
-  const size = m.lengthBytesUTF8(text) + 1;
-  const p = m._malloc(size);
-  m.stringToUTF8(text, p, size);
-  try {
-    return answer(m._lodrin_call(p));
-  } finally {
-    m._free(p);
-  }
-};
+const { call, load5m } = await loadNodeEngine();
 // Process CPU time, not wall time: on a shared machine the wall clock measures the other load.
 const cpuMs = () => {
   const u = process.cpuUsage();
@@ -46,11 +23,7 @@ const best = (fn) => {
   return Math.min(...times);
 };
 
-const bytes = gunzipSync(fs.readFileSync(path.join(root, 'datasets', 'btcusdt-5m.bin.gz')));
-const p = m._malloc(bytes.length);
-m.HEAPU8.set(bytes, p);
-answer(m._lodrin_decode_v5m1(1, p, bytes.length));
-m._free(p);
+load5m();
 
 // 3,000 marked trades spread over the 5-minute series, the last at its end.
 const bars5m = call('barsForTimeframe', { timeframe: '5m' });

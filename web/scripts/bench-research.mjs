@@ -2,40 +2,12 @@
 // `make`): Auto-Tune on the start record (15m, last 24,000 bars) and on the base record (4h, all
 // bars), the tuning hints, and the backtests each ran. The desk runs the same module in its
 // research worker on one thread.
-import fs from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { gunzipSync } from 'node:zlib';
+import { loadNodeEngine } from './node-engine.mjs';
 
-const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const root = path.resolve(web, '..');
 const REPS = Number(process.env.REPS ?? 3);
 
-const gen = path.join(web, 'src', 'engine', 'generated');
-const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
-const answer = (ptr) => {
-  const reply = JSON.parse(m.UTF8ToString(ptr));
-  if ('error' in reply) throw new Error(reply.error);
-  return reply.ok;
-};
-const call = (op, args = {}) => {
-  const text = JSON.stringify({ op, ...args });
-  const size = m.lengthBytesUTF8(text) + 1;
-  const p = m._malloc(size);
-  m.stringToUTF8(text, p, size);
-  try {
-    return answer(m._lodrin_call(p));
-  } finally {
-    m._free(p);
-  }
-};
-
-const bytes = gunzipSync(fs.readFileSync(path.join(root, 'datasets', 'btcusdt-5m.bin.gz')));
-const p = m._malloc(bytes.length);
-m.HEAPU8.set(bytes, p);
-answer(m._lodrin_decode_v5m1(1, p, bytes.length));
-m._free(p);
+const { m, call, load5m } = await loadNodeEngine();
+load5m();
 
 const lastColumns = (timeframe, count) => {
   const info = call('barsForTimeframe', { timeframe });

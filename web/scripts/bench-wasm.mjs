@@ -6,13 +6,10 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
-import { gunzipSync } from 'node:zlib';
 import { launchChromium } from './chromium.mjs';
+import { loadNodeEngine, root, web } from './node-engine.mjs';
 import { serveDist } from './serve-dist.mjs';
 
-const web = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
-const root = path.resolve(web, '..');
 const REPS = Number(process.env.REPS ?? 5);
 
 function nativeMs() {
@@ -27,30 +24,8 @@ function nativeMs() {
 }
 
 async function nodeWasmMs() {
-  const gen = path.join(web, 'src', 'engine', 'generated');
-  const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
-  const m = await create({ wasmBinary: fs.readFileSync(path.join(gen, 'lodrin-engine.wasm')) });
-  const answer = (ptr) => {
-    const reply = JSON.parse(m.UTF8ToString(ptr));
-    if ('error' in reply) throw new Error(reply.error);
-    return reply.ok;
-  };
-  const call = (op, args = {}) => {
-    const text = JSON.stringify({ op, ...args });
-    const size = m.lengthBytesUTF8(text) + 1;
-    const p = m._malloc(size);
-    m.stringToUTF8(text, p, size);
-    try {
-      return answer(m._lodrin_call(p));
-    } finally {
-      m._free(p);
-    }
-  };
-  const bytes = gunzipSync(fs.readFileSync(path.join(root, 'datasets', 'btcusdt-5m.bin.gz')));
-  const p = m._malloc(bytes.length);
-  m.HEAPU8.set(bytes, p);
-  answer(m._lodrin_decode_v5m1(1, p, bytes.length));
-  m._free(p);
+  const { call, load5m } = await loadNodeEngine();
+  load5m();
   const bars = call('barsForTimeframe', { timeframe: '5m' });
   const cfg = { ...call('baseConfig'), timeframe: '5m' };
   call('backtestSummary', { handle: bars.handle, cfg }); // warm-up

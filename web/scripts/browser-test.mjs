@@ -94,7 +94,8 @@ try {
     const span = await page.getByTestId('window-span').textContent();
     const [, d, m, y] = span.match(/→ (\d\d)\.(\d\d)\.(\d{4})/);
     const end = Date.UTC(Number(y), Number(m) - 1, Number(d));
-    const day = (ms) => new Date(ms).toISOString().slice(0, 10);
+    // Days read TT.MM.JJJJ (UTC) whatever the browser's language.
+    const day = (ms) => new Date(ms).toISOString().slice(0, 10).split('-').reverse().join('.');
     // The result header's window select, which runs at once (the settings have one without).
     const header = page.getByTestId('window-select');
     await header.locator('select[aria-label=Zeitraum]').selectOption('custom');

@@ -50,6 +50,7 @@ const bridgeSources = walk(path.join(root, 'wasm'));
 // The built-in 4-hour dataset becomes a generated source, by the same script the native build uses.
 const embedScript = path.join(root, 'cmake', 'embed_dataset.cmake');
 const datasetCsv = path.join(root, 'datasets', 'btcusdt-4h.csv');
+const datasetEnds = path.join(root, 'datasets', 'series-ends.json');
 const datasetSource = path.join(work, 'generated', 'builtin_4h_rows.cpp');
 
 const vaultScript = path.join(root, 'cmake', 'embed_vault.cmake');
@@ -120,9 +121,9 @@ async function main() {
   );
 
   if (fs.existsSync(embedScript)) {
-    if (mtime(datasetSource) < Math.max(mtime(datasetCsv), mtime(embedScript))) {
+    if (mtime(datasetSource) < Math.max(mtime(datasetCsv), mtime(datasetEnds), mtime(embedScript))) {
       fs.mkdirSync(path.dirname(datasetSource), { recursive: true });
-      await run('cmake', [`-DINPUT=${datasetCsv}`, `-DOUTPUT=${datasetSource}`, '-P', embedScript]);
+      await run('cmake', [`-DINPUT=${datasetCsv}`, `-DENDS=${datasetEnds}`, `-DOUTPUT=${datasetSource}`, '-P', embedScript]);
     }
     coreSources.push(datasetSource);
   }

@@ -2,6 +2,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './assets/theme.css';
 import { App } from './app/App';
+import { followResults } from './app/shell/shownResult';
 import { createDeskStore, installDesk } from './app/store';
 import { browserStorage } from './app/store/persistence';
 import { deskResearch } from './app/store/searches';
@@ -19,7 +20,9 @@ try {
   const rules = new ConfigRules(await EngineModule.load());
   // Searches run in a worker of their own (started with the first search), so one can be stopped at once.
   const research = deskResearch(startResearchWorker(engine));
-  installDesk(createDeskStore({ rules, engine, storage: browserStorage(), research }), rules);
+  const store = createDeskStore({ rules, engine, storage: browserStorage(), research });
+  followResults(store);
+  installDesk(store, rules);
   performance.mark('lodrin-desk-ready');
   root.render(
     <StrictMode>

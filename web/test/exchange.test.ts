@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   fetchBinanceKlines,
   fetchJson,
@@ -118,6 +118,15 @@ describe('fetchBinanceKlines', () => {
 });
 
 describe('fetchOkxCandles', () => {
+  // The stand-in's newest 1-minute candle is forming at `nowSec`; on a loaded machine the file can
+  // reach these tests a minute later, when it has closed. The clock stays at `nowSec` here.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'], now: nowSec * 1000 });
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
   it('pages backward from the newest, ascending, rows repeated across pages taken once', async () => {
     fake.okxOverlap = true;
     const series = fake.market.bars['1m'];

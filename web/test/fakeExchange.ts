@@ -67,8 +67,9 @@ function binanceRow(b: Bar, base: BaseSeries): unknown[] {
   return [open, num(b.o), num(b.h), num(b.l), num(b.c), num(b.v), open + SECONDS[base] * 1000 - 1, '0', 10, '0', '0', '0'];
 }
 
+// OKX BTC-USDT-SWAP: vol counts contracts of 0.01 BTC, volCcy is in BTC.
 function okxRow(b: Bar): string[] {
-  return [num(b.t * 1000), num(b.o), num(b.h), num(b.l), num(b.c), num(b.v), '0', '0', '1'];
+  return [num(b.t * 1000), num(b.o), num(b.h), num(b.l), num(b.c), num(b.v * 100), num(b.v), '0', '1'];
 }
 
 function timeframeOf(value: string | null): BaseSeries | null {

@@ -1,7 +1,14 @@
+import fs from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { describe, expect, it, vi } from 'vitest';
 import type { FetchFn } from '../src/data/registry';
 import { localEngine, v5m1Bytes } from './harness';
+
+// Where the built-in intraday files end: what the registry answers before a file is loaded.
+const FILE_ENDS = JSON.parse(fs.readFileSync(new URL('../../datasets/series-ends.json', import.meta.url), 'utf8')) as Record<
+  '5m' | '1m',
+  number
+>;
 
 const START = 1_577_836_800;
 
@@ -68,7 +75,7 @@ describe('series registry in the engine worker', () => {
     wrongMagic[3] = 50; // "V5M2"
     const bad = await localEngine(servedFiles(() => wrongMagic).fetchFn);
     await expect(bad.client.load5m()).rejects.toThrow('Ungültiges Intraday-Datenformat');
-    expect(await bad.client.lastBarTime('5m')).toBe(await bad.client.lastBarTime('4h'));
+    expect(await bad.client.lastBarTime('5m')).toBe(FILE_ENDS['5m']);
 
     const truncated = await localEngine(servedFiles(() => v5m1Bytes(START, 300, 10).slice(0, 100)).fetchFn);
     await expect(truncated.client.load5m()).rejects.toThrow();
@@ -80,7 +87,7 @@ describe('series registry in the engine worker', () => {
     expect(await client.merge5m(live)).toBe(1);
     expect(await client.liveTail('5m')).toEqual(live);
     expect((await client.load5m()).length).toBe(21);
-    expect(await client.lastBarTime('1m')).toBe(START + 25 * 300);
+    expect(await client.lastBarTime('1m')).toBe(FILE_ENDS['1m']); // not loaded: its file's own end
     expect(await client.liveTail('4h')).toEqual([]);
     const base = await client.base4h();
     const next = { t: base.last + 14400, o: 1, h: 2, l: 0.5, c: 1.5, v: 3, f: 0 };

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { EngineClient } from '../src/engine/client';
 import type { WindowedBars } from '../src/engine/types';
-import { STORAGE_KEYS } from '../src/app/store/persistence';
+import { SAVE_FAILED, STORAGE_KEYS } from '../src/app/store/persistence';
 import { deskForTest, localEngine, MemoryStorage, settled } from './harness';
 
 describe('setCfg', () => {
@@ -178,6 +178,23 @@ describe('saved strategies and slots', () => {
     expect(s().setupCollapsed).toBe(true);
   });
 
+  it('tells the user once when a save is refused, and again after a save went through', async () => {
+    const { store, storage } = await deskForTest();
+    const s = () => store.getState();
+    storage.refuse = true;
+    s().saveCurrent();
+    expect(s().error).toBe(SAVE_FAILED);
+    store.setState({ error: null });
+    s().saveSlot(0);
+    s().toggleSetup();
+    expect(s().error).toBeNull();
+    storage.refuse = false;
+    s().saveCurrent();
+    storage.refuse = true;
+    s().hidePreset('v2');
+    expect(s().error).toBe(SAVE_FAILED);
+  });
+
   it('names a slot after the configuration or its number', async () => {
     const { store, storage } = await deskForTest();
     const s = () => store.getState();
@@ -286,7 +303,9 @@ describe('loading, clearing and selection', () => {
   it('marks winners, losers, single trades and none', async () => {
     const { store } = await deskForTest();
     const s = () => store.getState();
-    s().setCfg({ timeframe: '4h' });
+    // A risk-mode account (sizing is guarded by the leverage lock): the cleared record's 5 USDC
+    // fixed margin stops after its first losses.
+    s().setCfg({ timeframe: '4h', lockCapital: false, lockLeverage: false, capital: 1000, sizeByLeverage: false });
     s().selectWinners();
     expect(s().selected).toEqual([]);
     s().run();
@@ -312,7 +331,7 @@ describe('runMonteCarlo', () => {
   it('computes 4000 paths at once on a result with enough trades', async () => {
     const { store } = await deskForTest();
     const s = () => store.getState();
-    s().setCfg({ timeframe: '4h' });
+    s().setCfg({ timeframe: '4h', lockCapital: false, lockLeverage: false, capital: 1000, sizeByLeverage: false });
     s().run(false);
     await settled(store);
     expect(s().mc?.nPaths).toBe(2000);

@@ -67,13 +67,21 @@ function timeoutMessage(host: string, timeoutMs: number): string {
   return `${host} antwortet nicht (${Math.round(timeoutMs / 1000)} s)`;
 }
 
+/** Where the BTC volume stands in a candle row of each exchange. */
+export const VOLUME_COLUMN = {
+  // Binance: element 5 is the base-asset volume (BTC).
+  binance: 5,
+  // OKX BTC-USDT-SWAP: element 5 counts contracts of 0.01 BTC, element 6 (volCcy) is in BTC.
+  okx: 6,
+} as const;
+
 /**
- * One candle row of either exchange (open time in ms, then open, high, low, close, volume, as
- * numbers or numeric texts); null for a row that does not hold finite numbers, so a malformed
- * answer can never put a NaN price into the series.
+ * One candle row (open time in ms, then open, high, low, close, as numbers or numeric texts) with
+ * its BTC volume at `volumeColumn`; null for a row that does not hold finite numbers there, so a
+ * malformed answer can never put a NaN price into the series.
  */
-function rowToBar(row: unknown): Bar | null {
-  if (!Array.isArray(row) || row.length < 6) return null;
+export function rowToBar(row: unknown, volumeColumn: number): Bar | null {
+  if (!Array.isArray(row) || row.length <= volumeColumn) return null;
   const ms = Number(row[0]);
   const bar: Bar = {
     t: Math.floor(ms / 1000),
@@ -81,7 +89,7 @@ function rowToBar(row: unknown): Bar | null {
     h: Number(row[2]),
     l: Number(row[3]),
     c: Number(row[4]),
-    v: Number(row[5]),
+    v: Number(row[volumeColumn]),
     f: 0,
   };
   const finite = [ms, bar.o, bar.h, bar.l, bar.c, bar.v].every(Number.isFinite);
@@ -108,7 +116,7 @@ export async function fetchBinanceKlines(timeframe: BaseSeries, after: number): 
     const rows = await fetchJson(`${endpoints.binance}/fapi/v1/klines?${query}`);
     if (!Array.isArray(rows) || rows.length === 0) break;
     for (const row of rows) {
-      const bar = rowToBar(row);
+      const bar = rowToBar(row, VOLUME_COLUMN.binance);
       if (bar && bar.t > after && closed(bar)) bars.push(bar);
     }
     const last = rows[rows.length - 1];
@@ -143,7 +151,7 @@ export async function fetchOkxCandles(timeframe: BaseSeries, after: number): Pro
     const rows = okxRows(await fetchJson(url));
     if (!rows) break;
     for (const row of rows) {
-      const parsed = rowToBar(row);
+      const parsed = rowToBar(row, VOLUME_COLUMN.okx);
       if (parsed && parsed.t > after && closed(parsed)) fetched.push(parsed);
     }
     const last = rows[rows.length - 1];

@@ -32,13 +32,20 @@ describe('readLiveCache', () => {
       want: [{ t: 60, o: 1, h: 2, l: 0.5, c: 1.5, v: 3, f: 0 }],
     },
     {
-      name: 'columns with a missing column and a short one give 0',
-      stored: '{"t":[60,120],"o":[1,2],"h":[3],"l":[0,1],"c":[2,3],"v":[5,6]}',
+      name: 'columns without funding read it as 0',
+      stored: '{"t":[60,120],"o":[1,2],"h":[3,4],"l":[0,1],"c":[2,3],"v":[5,6],"f":[null]}',
       want: [
         { t: 60, o: 1, h: 3, l: 0, c: 2, v: 5, f: 0 },
-        { t: 120, o: 2, h: 0, l: 1, c: 3, v: 6, f: 0 },
+        { t: 120, o: 2, h: 4, l: 1, c: 3, v: 6, f: 0 },
       ],
     },
+    // A cache with an invented price would reach the engine as a candle at 0: dropped whole.
+    { name: 'columns with a missing column', stored: '{"t":[60],"o":[1],"h":[3],"l":[0],"v":[5]}', want: [] },
+    { name: 'columns with a short column', stored: '{"t":[60,120],"o":[1,2],"h":[3],"l":[0,1],"c":[2,3],"v":[5,6]}', want: [] },
+    { name: 'columns with a text price', stored: '{"t":[60],"o":["1"],"h":[3],"l":[0],"c":[2],"v":[5]}', want: [] },
+    { name: 'columns with a null time', stored: '{"t":[null],"o":[1],"h":[3],"l":[0],"c":[2],"v":[5]}', want: [] },
+    { name: 'a bar record without a close', stored: '[{"t":60,"o":1,"h":2,"l":0.5,"v":3}]', want: [] },
+    { name: 'an array holding a number', stored: '[7]', want: [] },
   ];
   it.each(rows)('$name', ({ stored, want }) => {
     const storage = new MemoryStorage();

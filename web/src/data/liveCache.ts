@@ -45,9 +45,15 @@ export function writeLiveCache(storage: CacheStorage | null, key: string, bars: 
   tryWrite(storage, key, columns(bars.slice(-LIVE_RETRY_BARS)));
 }
 
+const PRICE_KEYS = ['t', 'o', 'h', 'l', 'c', 'v'] as const;
+
+const isNumber = (x: unknown): x is number => typeof x === 'number' && Number.isFinite(x);
+
 /**
- * The bars stored under `key`: a stored array is taken as bar records unchanged, a column object
- * gives one bar per entry of `t` (0 where a column or entry is missing); anything else none.
+ * The bars stored under `key`, from bar records or a column object. A cache in which any bar lacks
+ * a finite time, price or volume is dropped whole (none): inventing a 0 there would feed the
+ * engine prices that never traded, and the next update fetches the candles again. A missing
+ * funding rate reads as 0 (no funding on that candle).
  */
 export function readLiveCache(storage: CacheStorage | null, key: string): Bar[] {
   let value: unknown;
@@ -58,23 +64,33 @@ export function readLiveCache(storage: CacheStorage | null, key: string): Bar[] 
   } catch {
     return [];
   }
-  if (Array.isArray(value)) return value as Bar[];
   if (value === null || typeof value !== 'object') return [];
-  const cols = value as Record<string, unknown>;
+  const rows: Record<string, unknown>[] = Array.isArray(value) ? value : columnRows(value as Record<string, unknown>);
+  const out: Bar[] = [];
+  for (const row of rows) {
+    if (row === null || typeof row !== 'object') return [];
+    if (!PRICE_KEYS.every((k) => isNumber(row[k]))) return [];
+    const f = row.f;
+    out.push({
+      t: row.t as number,
+      o: row.o as number,
+      h: row.h as number,
+      l: row.l as number,
+      c: row.c as number,
+      v: row.v as number,
+      f: isNumber(f) ? f : 0,
+    });
+  }
+  return out;
+}
+
+/** One record per entry of the `t` column (none without one). */
+function columnRows(cols: Record<string, unknown>): Record<string, unknown>[] {
   const times = cols.t;
-  if (!Array.isArray(times) || times.length === 0) return [];
+  if (!Array.isArray(times)) return [];
   const column = (name: string): unknown[] => (Array.isArray(cols[name]) ? (cols[name] as unknown[]) : []);
-  const [o, h, l, c, v, f] = ['o', 'h', 'l', 'c', 'v', 'f'].map(column);
-  const at = (col: unknown[], i: number): number => (typeof col[i] === 'number' ? (col[i] as number) : 0);
-  return times.map((t, i) => ({
-    t: typeof t === 'number' ? t : 0,
-    o: at(o, i),
-    h: at(h, i),
-    l: at(l, i),
-    c: at(c, i),
-    v: at(v, i),
-    f: at(f, i),
-  }));
+  const named = COLUMNS.map((k) => [k, column(k)] as const);
+  return times.map((_, i) => Object.fromEntries(named.map(([k, col]) => [k, col[i]])));
 }
 
 /** Writes the three caches from the registry's live tails (the 1-minute one capped). */

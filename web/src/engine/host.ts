@@ -1,5 +1,6 @@
 import { SeriesRegistry, type FetchFn } from '../data/registry';
 import { ANALYSIS_OPS } from './analysis';
+import { timeCatalog } from './timeCatalog';
 import { EngineModule } from './wasm';
 import type { BacktestResult, StrategyConfig } from './types';
 
@@ -68,6 +69,8 @@ export class EngineHost {
         }
         return times;
       }
+      case 'timeCatalog':
+        return timeCatalog(this.core, String(args.typed ?? ''));
       default:
         throw new Error(`Unbekannte Engine-Operation: ${op}`);
     }

@@ -1,6 +1,7 @@
 import type { LearnCards } from './analysis';
+import { wellFormed, type CatalogCards } from './catalog';
 import type { EngineModule } from './wasm';
-import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } from './types';
+import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
 /**
  * The configuration rules the store needs synchronously, answered by a main-thread instance of
@@ -8,6 +9,8 @@ import type { BarsInfo, CoreTables, LeverageInfo, StrategyConfig, TuneHintMap } 
  */
 export class ConfigRules {
   private tablesCache: CoreTables | null = null;
+  private introCache: StrategyTextIntro | null = null;
+  private catalogCache: CatalogCards | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -49,9 +52,29 @@ export class ConfigRules {
   formatDay(seconds: number): string {
     return this.core.call('formatDay', { t: seconds });
   }
+  /**
+   * Open time of the last bar of the timeframe's base series as this module knows it: the built-in
+   * 4-hour end, or the 5-minute or 1-minute file's own end.
+   */
+  dataEnd(timeframe: string): number {
+    return this.core.call<number>('lastBarTime', { base: this.baseSeriesFor(timeframe) });
+  }
+  /** "4h", "5m" or "1m": the base series the timeframe's bars come from. */
+  baseSeriesFor(timeframe: string): string {
+    return this.core.call<string>('baseSeriesFor', { timeframe });
+  }
   /** The built-in 4-hour series as the store starts with it. */
   base4h(): BarsInfo {
     return this.core.call('seriesInfo', { base: '4h' });
+  }
+  /** The chat's parser: the configuration to adopt, whether anything was recognised, the reply. */
+  parseStrategyText(text: string, cfg: StrategyConfig, first: boolean): StrategyTextResult {
+    return this.core.call('parseStrategyText', { text: wellFormed(text), cfg, first });
+  }
+  /** The chat's greeting and example prompts. */
+  strategyTextIntro(): StrategyTextIntro {
+    this.introCache ??= this.core.call<StrategyTextIntro>('strategyTextIntro');
+    return this.introCache;
   }
   /** The learn cards of the Analyze tab and the book the recipes cite (constant). */
   learnCards(): LearnCards {
@@ -64,5 +87,18 @@ export class ConfigRules {
   tables(): CoreTables {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
     return this.tablesCache;
+  }
+  /** The catalog's cards, built by the core on first use and kept for the page's life. */
+  catalogCards(): CatalogCards {
+    this.catalogCache ??= this.core.call<CatalogCards>('catalogCards');
+    return this.catalogCache;
+  }
+  /** Indices into catalogCards().entries of the runnable entries of `group` ("alle": all) that contain `search`. */
+  catalogMatch(group: string, search: string): number[] {
+    return this.core.call('catalogMatch', { group, search: wellFormed(search) });
+  }
+  /** The configuration that loading catalog entry `id` over `current` gives; null when there is none to load. */
+  catalogLoad(current: StrategyConfig, id: string): StrategyConfig | null {
+    return this.core.call('catalogLoad', { current, id });
   }
 }

@@ -57,6 +57,8 @@ export interface BacktestResult {
   nTrades: number;
   nWins: number;
   nLosses: number;
+  /** Bar time of the first entry the account could no longer carry; no trade opens after it. */
+  exhaustedAt?: number | null;
 }
 
 export interface MonteCarloResult {
@@ -155,4 +157,16 @@ export interface SignalFamilyInfo {
   gate: boolean;
   /** It can close a position (opposite exit or stop). */
   exit: boolean;
+}
+
+/** The chat parser's answer to one message. */
+export interface StrategyTextResult {
+  cfg: StrategyConfig;
+  hit: boolean;
+  reply: string;
+}
+
+export interface StrategyTextIntro {
+  greeting: string;
+  examples: string[];
 }

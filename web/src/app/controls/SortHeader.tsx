@@ -16,7 +16,12 @@ export function sortMarker(active: boolean, dir: SortDir): string {
 
 export function SortHeader({ label, active, dir, onClick, className, ...props }: SortHeaderProps) {
   return (
-    <th data-slot="sort-header" className={cn('px-2 py-2 text-left font-normal', className)} {...props}>
+    <th
+      data-slot="sort-header"
+      className={cn('px-2 py-2 text-left font-normal', className)}
+      aria-sort={active ? (dir === 'asc' ? 'ascending' : 'descending') : 'none'}
+      {...props}
+    >
       <button
         type="button"
         onClick={onClick}

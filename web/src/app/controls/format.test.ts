@@ -1,5 +1,15 @@
 import { describe, expect, it } from 'vitest';
-import { formatDateTime, formatInputNumber, formatPct, formatSpan, formatUsdc, parseDecimal } from './format';
+import {
+  formatDate,
+  formatDateTime,
+  formatInputNumber,
+  formatPct,
+  formatSpan,
+  formatUsdc,
+  germanDay,
+  parseDecimal,
+  parseGermanDay,
+} from './format';
 
 describe('formatUsdc', () => {
   it.each([
@@ -94,4 +104,31 @@ describe('formatInputNumber', () => {
   ])('%s → %j', (value, expected) => {
     expect(formatInputNumber(value)).toBe(expected);
   });
+});
+
+// Dates read TT.MM.JJJJ in UTC whatever the system's language: "11.10.2025" is the 11th of October.
+describe('German days', () => {
+  it.each([
+    [1_760_140_800, '11.10.2025'],
+    [1_760_140_800 + 86_399, '11.10.2025'],
+    [0, '01.01.1970'],
+  ])('formatDate(%d) = %s', (seconds, text) => expect(formatDate(seconds)).toBe(text));
+
+  it.each([
+    ['2025-10-11', '11.10.2025'],
+    ['', ''],
+    ['11/10/2025', '11/10/2025'],
+  ])('germanDay(%j) = %j', (iso, text) => expect(germanDay(iso)).toBe(text));
+
+  it.each([
+    ['11.10.2025', '2025-10-11'],
+    ['1.2.2024', '2024-02-01'],
+    [' 29.02.2024 ', '2024-02-29'],
+    ['29.02.2025', null],
+    ['31.04.2025', null],
+    ['00.01.2025', null],
+    ['11/10/2025', null],
+    ['2025-10-11', null],
+    ['', null],
+  ])('parseGermanDay(%j) = %j', (text, iso) => expect(parseGermanDay(text)).toBe(iso));
 });

@@ -33,11 +33,35 @@ function two(n: number): string {
   return n < 10 ? `0${n}` : String(n);
 }
 
+/** "05.01.2024" (TT.MM.JJJJ) for Unix seconds, in UTC whatever the system's language. */
+export function formatDate(seconds: number): string {
+  const d = new Date(seconds * 1000);
+  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${String(d.getUTCFullYear()).padStart(4, '0')}`;
+}
+
+/** A stored day "2025-10-11" as "11.10.2025"; a text of another form as it is. */
+export function germanDay(iso: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso);
+  return m ? `${m[3]}.${m[2]}.${m[1]}` : iso;
+}
+
+/**
+ * A typed day "11.10.2025" (day and month with one or two digits, blanks ignored) as the stored
+ * "2025-10-11"; null for any other text or a day the calendar does not have.
+ */
+export function parseGermanDay(text: string): string | null {
+  const m = /^(\d{1,2})\.(\d{1,2})\.(\d{4})$/.exec(text.replace(/\s+/g, ''));
+  if (!m) return null;
+  const [day, month, year] = [Number(m[1]), Number(m[2]), Number(m[3])];
+  const d = new Date(Date.UTC(year, month - 1, day));
+  if (d.getUTCFullYear() !== year || d.getUTCMonth() !== month - 1 || d.getUTCDate() !== day) return null;
+  return `${String(year).padStart(4, '0')}-${two(month)}-${two(day)}`;
+}
+
 /** "05.01.2024, 13:45" for Unix seconds, in UTC. */
 export function formatDateTime(seconds: number): string {
   const d = new Date(seconds * 1000);
-  const date = `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${String(d.getUTCFullYear()).padStart(4, '0')}`;
-  return `${date}, ${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
+  return `${formatDate(seconds)}, ${two(d.getUTCHours())}:${two(d.getUTCMinutes())}`;
 }
 
 /** "<from> → <to> UTC · 1.5 J", or "–" unless both times are set. */

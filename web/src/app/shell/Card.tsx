@@ -30,13 +30,30 @@ export function toneClass(tone: Tone | 'fg' | undefined): string {
 }
 
 /** A key figure: caption over a large monospaced value in its tone. */
-export function FigureCard({ label, value, tone, title }: { label: string; value: string; tone?: Tone; title?: string }) {
+export function FigureCard({
+  label,
+  value,
+  tone,
+  title,
+  note,
+}: {
+  label: string;
+  value: string;
+  tone?: Tone;
+  title?: string;
+  note?: string;
+}) {
   return (
     <div className="min-w-0 rounded-md border border-border bg-surface p-3" data-slot="figure" title={title}>
       <div className="truncate text-[11px] font-medium uppercase tracking-[0.12em] text-subtle">{label}</div>
       <div className={cn('font-mono text-lg leading-snug tabular-nums break-words', toneClass(tone ?? undefined))} data-slot="figure-value">
         {value}
       </div>
+      {note && (
+        <div className="text-[11px] text-hint" data-slot="figure-note">
+          {note}
+        </div>
+      )}
     </div>
   );
 }

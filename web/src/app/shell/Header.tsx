@@ -1,8 +1,9 @@
-import { Play, Redo2, RefreshCw, Square, Undo2 } from 'lucide-react';
+import { Play, Redo2, RefreshCw, Square, Undo2, WifiOff } from 'lucide-react';
 import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
 import { BUILD_STAMP } from './buildStamp';
+import { useStaleText } from './shownResult';
 
 const grouped = new Intl.NumberFormat('de-DE');
 
@@ -17,7 +18,10 @@ export function Header() {
   const canUndo = useDesk((s) => s.cfgPast.length > 0);
   const canRedo = useDesk((s) => s.cfgFuture.length > 0);
   const barCount = useDesk((s) => s.bars.length);
-  const timeframe = useDesk((s) => s.cfg.timeframe);
+  // The count describes the bars shown (the last run's, or the built-in 4-hour series before it).
+  const timeframe = useDesk((s) => s.bars.timeframe);
+  const stale = useStaleText() !== null;
+  const offline = useDesk((s) => s.offline);
   const busy = running || updating;
   // While a search runs, the run button stops it.
   const searching = useDesk((s) => s.job !== null);
@@ -59,7 +63,15 @@ export function Header() {
               Abbrechen
             </Button>
           ) : (
-            <Button className="min-w-0 flex-1 px-3 sm:flex-none sm:px-4" disabled={busy} onClick={() => act().run(true)}>
+            <Button
+              className={cn(
+                'min-w-0 flex-1 px-3 sm:flex-none sm:px-4',
+                stale && 'ring-2 ring-hint ring-offset-2 ring-offset-bg',
+              )}
+              data-stale={stale ? 'true' : undefined}
+              disabled={busy}
+              onClick={() => act().run(true)}
+            >
               <Play className="size-4 shrink-0" aria-hidden />
               {running ? 'Rechnet …' : 'Backtest starten'}
             </Button>
@@ -68,6 +80,17 @@ export function Header() {
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
             {updating ? 'Update …' : 'Update'}
           </Button>
+          {offline && !updating && (
+            <span
+              className="inline-flex shrink-0 items-center gap-1 rounded-sm border border-loss/40 px-1.5 py-0.5 text-[11px] font-medium uppercase tracking-[0.1em] text-loss"
+              title={offline}
+              data-testid="offline-mark"
+            >
+              <WifiOff className="size-3.5 sm:hidden" aria-hidden />
+              {/* On the phone only the icon, so the run button keeps its text. */}
+              <span className="max-sm:sr-only">Offline</span>
+            </span>
+          )}
         </div>
         <div className="hidden text-right text-xs leading-5 text-muted lg:block" data-testid="market-line">
           <div>BTCUSDT Perp · USDC</div>

@@ -3,13 +3,16 @@ import { cn } from '../controls/cn';
 import { PanelBoundary } from '../controls/PanelBoundary';
 import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
+import { ChatPanel } from '../panels/chat/ChatPanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
 import { ExperimentalPanel } from '../panels/experimental/ExperimentalPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
+import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
 import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
 import { deskStore, useDesk, type DeskStore, type MobileTab } from '../store';
 import { timeframeLabel } from './Header';
+import { useStaleText } from './shownResult';
 import { shownTab } from './tabs';
 import { WideTabBar } from './TabBars';
 
@@ -25,6 +28,7 @@ export function ResultColumn() {
   const hasResult = useDesk((s) => s.result !== null);
   const timeframe = useDesk((s) => s.cfg.timeframe);
   const shown = useDesk((s) => shownTab(s.mobileTab));
+  const stale = useStaleText();
 
   return (
     <div id="desk-ergebnis" aria-busy={running} className="flex min-w-0 flex-1 flex-col gap-4 lg:min-h-0 lg:overflow-y-auto lg:pr-1">
@@ -32,6 +36,11 @@ export function ResultColumn() {
         <div className="rounded-md border border-border bg-surface p-3 text-sm text-muted" role="status" data-testid="status">
           {runningText(status, timeframe)}
           <JobProgress />
+        </div>
+      )}
+      {!running && stale && (
+        <div className="rounded-md border border-hint/50 bg-hint/10 p-3 text-sm font-medium text-hint" role="status" data-testid="stale-result">
+          {stale}
         </div>
       )}
       {!running && tuneSummary && (
@@ -64,6 +73,12 @@ export function ResultColumn() {
       <Panel id="experimental" shown={shown}>
         <ExperimentalPanel />
       </Panel>
+      <Panel id="text2" shown={shown}>
+        <ChatPanel />
+      </Panel>
+      <Panel id="strategies" shown={shown}>
+        <StrategiesPanel />
+      </Panel>
       <Panel id="downloads" shown={shown}>
         <DownloadsPanel />
       </Panel>
@@ -88,7 +103,7 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
   const sampleStart = useDesk((s) => s.sampleStart);
   const sampleEnd = useDesk((s) => s.sampleEnd);
   const barCount = useDesk((s) => s.bars.length);
-  const timeframe = useDesk((s) => s.cfg.timeframe);
+  const timeframe = useDesk((s) => s.bars.timeframe);
   return (
     <section className="flex flex-wrap items-start justify-between gap-4 rounded-md border border-border bg-surface p-3" data-testid="window-box">
       <div className="min-w-0">
@@ -107,7 +122,7 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
         )}
       </div>
       {withSelect && (
-        <div className="grid min-w-[180px] gap-1" data-testid="window-select">
+        <div className="grid w-full min-w-0 gap-1 sm:w-60" data-testid="window-select">
           <div className="text-xs font-medium uppercase tracking-[0.14em] text-subtle">Zeitraum</div>
           <SampleWindowSelect autoRun />
         </div>

@@ -6,7 +6,7 @@ import { errorMessage } from '../../engine/host';
 import type { ConfigRules } from '../../engine/rules';
 import type { BacktestResult, StrategyConfig, WindowedBars } from '../../engine/types';
 import { takeSnapshot } from './history';
-import type { KeyValueStorage } from './persistence';
+import { noticingWriter, SAVE_FAILED, type KeyValueStorage } from './persistence';
 import type { DeskStore } from './slices';
 import type { DeskState, TuneHint, WalkForwardReport } from './types';
 
@@ -103,6 +103,8 @@ export interface DeskKit {
   rules: ConfigRules;
   engine: EngineClient;
   storage: KeyValueStorage | null;
+  /** Writes to storage; the first refusal in a row tells the user (`error`), later ones stay quiet. */
+  save: (key: string, value: string) => boolean;
   research: RunResearch;
   now: () => number;
   sleep: (ms: number) => Promise<void>;
@@ -225,6 +227,7 @@ export function deskKit(
     rules,
     engine,
     storage: deps.storage,
+    save: noticingWriter(deps.storage, () => set({ error: SAVE_FAILED })),
     research: deps.research ?? {},
     now,
     sleep,

@@ -100,6 +100,7 @@ export function marketActions(deps: MarketDeps): MarketActions {
       const f5m: Fetched = r5m.status === 'fulfilled' ? r5m.value : NO_BARS;
       const f1m: Fetched = r1m.status === 'fulfilled' ? r1m.value : NO_BARS;
 
+      set({ offline: null }); // the exchange answered
       const added = {
         '4h': await merge('4h', f4h),
         '5m': await merge('5m', f5m),
@@ -162,7 +163,7 @@ export function marketActions(deps: MarketDeps): MarketActions {
     } catch (e) {
       if (!updateCurrent()) return yieldToNewer();
       if (quiet) {
-        set({ updating: false });
+        set({ updating: false, offline: failureText(e) });
       } else if (runCurrent()) {
         set({ updating: false, running: false, status: null, error: failureText(e) });
       } else {

@@ -40,6 +40,22 @@ export function readSaved(storage: KeyValueStorage | null, rules: ConfigRules): 
   return value.map((e) => readEntry(rules, e)).filter((e): e is SavedStrategy => e !== null);
 }
 
+/**
+ * Writes the saved list, followed by every stored entry this version cannot read, as it was
+ * stored: such an entry may come from a newer version, and a rewrite must not drop it for good.
+ * False when the browser refuses the write.
+ */
+export function writeSaved(
+  storage: KeyValueStorage | null,
+  rules: ConfigRules,
+  list: SavedStrategy[],
+  put: (key: string, value: string) => boolean = (key, value) => write(storage, key, value),
+): boolean {
+  const stored = readJson(storage, STORAGE_KEYS.saved);
+  const kept = Array.isArray(stored) ? stored.filter((e) => readEntry(rules, e) === null) : [];
+  return put(STORAGE_KEYS.saved, JSON.stringify([...list, ...kept]));
+}
+
 /** The three slots; without a readable slots key, the first three saved strategies. */
 export function readSlots(
   storage: KeyValueStorage | null,
@@ -93,6 +109,29 @@ export function write(storage: KeyValueStorage | null, key: string, value: strin
   } catch {
     return false;
   }
+}
+
+/** What the desk says when the browser refuses to keep something the user saved. */
+export const SAVE_FAILED = 'Speichern fehlgeschlagen — Browser-Speicher voll';
+
+/**
+ * `write` that tells the user about a refusal once: `onRefused` runs on the first refused write,
+ * not again for every further one, until a write succeeds.
+ */
+export function noticingWriter(
+  storage: KeyValueStorage | null,
+  onRefused: () => void,
+): (key: string, value: string) => boolean {
+  let told = false;
+  return (key, value) => {
+    const ok = write(storage, key, value);
+    if (ok) told = false;
+    else if (!told) {
+      told = true;
+      onRefused();
+    }
+    return ok;
+  };
 }
 
 /** The browser's local storage, or null where it cannot even be reached. */

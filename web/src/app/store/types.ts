@@ -24,6 +24,12 @@ export type WalkForwardReport = Record<string, unknown>;
 
 export type ConfigPatch = Partial<StrategyConfig>;
 
+/** One message of the Rido2Zuzuvadi chat. */
+export interface T2sMessage {
+  role: 'user' | 'desk';
+  text: string;
+}
+
 export interface DeskState {
   cfg: StrategyConfig;
   /** The bars of the last run (window cut with warm-up), held by the engine worker. */
@@ -43,11 +49,15 @@ export interface DeskState {
   sampleStart: number;
   sampleEnd: number;
   lastUpdateNote: string | null;
+  /** Why the last quiet market update failed ("Offline" mark); null once one succeeds. */
+  offline: string | null;
   mobileTab: MobileTab;
   setupCollapsed: boolean;
   selected: string[];
   cfgPast: StrategyConfig[];
   cfgFuture: StrategyConfig[];
+  /** The chat's conversation, starting with the desk's greeting; lives as long as the page. */
+  t2sMsgs: T2sMessage[];
 }
 
 export interface DeskActions {
@@ -77,6 +87,8 @@ export interface DeskActions {
   selectWinners(): void;
   selectLosers(): void;
   clearSelected(): void;
+  /** Sends one chat message through the parser; a hit replaces the configuration and runs it. */
+  applyT2s(text: string): void;
 }
 
 /** The whole store: the fields and actions above, laid out in slices (./slices). */

@@ -178,7 +178,6 @@ function AnalysisView({ rows, averages, applying, setApplying, messages, setMess
       active={sort.key === key}
       dir={sort.dir}
       onClick={() => setSort((s) => stepSort(s, key))}
-      aria-sort={sort.key === key ? (sort.dir === 'asc' ? 'ascending' : 'descending') : 'none'}
     />
   );
 

@@ -2,11 +2,13 @@ import { memo } from 'react';
 import type { MonteCarloResult, StrategyConfig } from '../../../engine/types';
 import { cn } from '../../controls/cn';
 import { Card, CardTitle, FigureCard, toneClass } from '../../shell/Card';
-import { useDesk } from '../../store';
+import { coreRules, useDesk } from '../../store';
 import { DrawdownChart } from '../charts/DrawdownChart';
 import { EquityChart } from '../charts/EquityChart';
 import { FanChart } from '../charts/FanChart';
 import {
+  builtinDataLine,
+  exhaustedText,
   foldRow,
   histTitle,
   keyFigures,
@@ -33,9 +35,17 @@ export const ResultOverview = memo(function ResultOverview() {
   const mc = useDesk((s) => s.mc);
 
   if (!result) {
-    return <Card className="text-sm text-muted">Marktdaten werden geladen …</Card>;
+    return (
+      <Card className="grid gap-1 text-sm text-muted">
+        <p>Marktdaten werden geladen …</p>
+        <p className="text-xs text-subtle tabular-nums" data-testid="builtin-data">
+          {builtinDataLine(coreRules())}
+        </p>
+      </Card>
+    );
   }
   const line = positionLine(cfg);
+  const exhausted = exhaustedText(result);
   return (
     <div className="grid gap-4" data-testid="result-overview">
       <div className="grid grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
@@ -43,6 +53,11 @@ export const ResultOverview = memo(function ResultOverview() {
           <FigureCard key={f.label} {...f} />
         ))}
       </div>
+      {exhausted && (
+        <p className="rounded-md border border-loss/40 bg-loss/10 px-3 py-2 text-sm text-loss" data-testid="account-exhausted">
+          {exhausted}
+        </p>
+      )}
       {line && <p className="text-sm text-muted tabular-nums" data-testid="position-line">{line}</p>}
       {wf && wf.folds?.length > 0 && <WalkForwardCard wf={wf} />}
       {mc && <MonteCarloCard mc={mc} cfg={cfg} />}

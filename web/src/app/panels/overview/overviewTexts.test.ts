@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { BacktestResult, MonteCarloResult } from '../../../engine/types';
 import {
+  builtinDataLine,
+  exhaustedText,
   foldRow,
   histTitle,
   keyFigures,
@@ -21,12 +23,16 @@ const result = {
   maxDd: 0,
   sharpe: 1.234,
   profitFactor: Infinity,
-  nTrades: 20,
   winRate: 0.5,
   nWins: 10,
   nLosses: 10,
   longPnl: 250.456,
   shortPnl: -1500,
+  equity: [
+    { t: 0, v: 1000 },
+    { t: 365 * 86_400, v: 1234.5 },
+  ],
+  nTrades: 40,
 } as BacktestResult;
 
 describe('keyFigures', () => {
@@ -38,10 +44,22 @@ describe('keyFigures', () => {
       ['Max Drawdown', '+0.0%', 'loss'],
       ['Sharpe', '1.23', null],
       ['Profit Factor', '–', null],
-      ['Trades / WR', '20 · 50.0%', null],
+      ['Trades / WR', '40 · 50.0%', null],
       ['Wins / Loss', '10 / 10', 'gain'],
       ['Long / Short', '250,46 USDC / \u22121.500 USDC', null],
     ]);
+  });
+
+  // Thirty days and thirty trades are the edges: from there on the figures stand as they are.
+  it.each([
+    { name: 'a year, 40 trades', span: 365, trades: 40, cagr: '\u22121.2%', cagrTitle: undefined, note: undefined },
+    { name: 'exactly 30 days, 30 trades', span: 30, trades: 30, cagr: '\u22121.2%', cagrTitle: undefined, note: undefined },
+    { name: 'one week, one trade', span: 7, trades: 1, cagr: '–', cagrTitle: 'Zeitraum unter 30 Tagen', note: 'kleine Stichprobe' },
+    { name: '29 trades', span: 365, trades: 29, cagr: '\u22121.2%', cagrTitle: undefined, note: 'kleine Stichprobe' },
+  ])('short window and small sample: $name', ({ span, trades, cagr, cagrTitle, note }) => {
+    const figures = keyFigures({ ...result, nTrades: trades, equity: [{ t: 0, v: 1 }, { t: span * 86_400, v: 1 }] });
+    expect([figures[2].value, figures[2].title]).toEqual([cagr, cagrTitle]);
+    expect(figures[6].note).toBe(note);
   });
 
   it('more losses than wins turn Wins / Loss to loss; a small end capital keeps cents', () => {
@@ -49,6 +67,21 @@ describe('keyFigures', () => {
     expect(figures[7].tone).toBe('loss');
     expect(figures[0].value).toBe('999,99 USDC');
   });
+});
+
+describe('builtinDataLine', () => {
+  it.each([
+    [{ '4h': 1_778_990_400, '5m': 1_771_520_100 }, 'Eingebaute Daten bis 17.05.2026 (4h) · 19.02.2026 (5m) — Backtest starten'],
+    [{ '4h': 1_778_990_400, '5m': 0 }, 'Eingebaute Daten bis 17.05.2026 (4h) — Backtest starten'],
+  ])('%j', (ends, text) => expect(builtinDataLine({ dataEnd: (tf) => ends[tf as '4h' | '5m'] })).toBe(text));
+});
+
+describe('exhaustedText', () => {
+  it.each([
+    [{ exhaustedAt: 1_710_201_600 }, 'Konto aufgebraucht: ab 12.03.2024 deckt das Konto die Margin der nächsten Position nicht mehr — danach keine Trades.'],
+    [{ exhaustedAt: null }, null],
+    [{}, null],
+  ])('%j', (r, text) => expect(exhaustedText(r)).toBe(text));
 });
 
 describe('positionLine', () => {
@@ -94,7 +127,7 @@ describe('walk-forward', () => {
   it('a fold row', () => {
     expect(foldRow(fold)).toEqual({
       i: 1,
-      test: '05.01.24 – 31.03.24',
+      test: '05.01.2024 – 31.03.2024',
       isWr: '60%',
       oosWr: '53%',
       oosWrTone: 'gain',

@@ -1,6 +1,7 @@
 // Texts and tones of the result overview: key figures, position size, walk-forward and Monte Carlo.
+import type { WalkForwardFold } from '../../../engine/research';
 import type { BacktestResult, MonteCarloResult, StrategyConfig } from '../../../engine/types';
-import { formatPct, formatUsdc } from '../../controls/format';
+import { formatDate, formatPct, formatUsdc } from '../../controls/format';
 
 export type Tone = 'gain' | 'loss' | 'muted' | null;
 
@@ -8,7 +9,14 @@ export interface KeyFigure {
   label: string;
   value: string;
   tone: Tone;
+  /** Tooltip of the card. */
+  title?: string;
+  /** Small caveat under the value. */
+  note?: string;
 }
+
+const THIRTY_DAYS = 30 * 86_400;
+const SMALL_SAMPLE = 30;
 
 /** Amount with 2 decimals below 1,000 USDC, else none (the rule of "Endkapital"). */
 export function usdcAuto(value: number): string {
@@ -22,15 +30,27 @@ export function fixedOrDash(value: number | null | undefined, decimals: number):
 
 const signTone = (v: number): Tone => (v >= 0 ? 'gain' : 'loss');
 
+/** Seconds between the first and the last point of the result's equity curve. */
+function curveSpan(r: BacktestResult): number {
+  const eq = r.equity ?? [];
+  return eq.length > 1 ? eq[eq.length - 1].t - eq[0].t : 0;
+}
+
 export function keyFigures(r: BacktestResult): KeyFigure[] {
+  // A growth rate annualised from under a month is noise, and a handful of trades no evidence.
+  const cagr: KeyFigure =
+    curveSpan(r) < THIRTY_DAYS
+      ? { label: 'CAGR', value: '–', tone: null, title: 'Zeitraum unter 30 Tagen' }
+      : { label: 'CAGR', value: formatPct(r.cagr), tone: signTone(r.cagr) };
+  const smallSample = r.nTrades < SMALL_SAMPLE ? { note: 'kleine Stichprobe', title: 'kleine Stichprobe' } : {};
   return [
     { label: 'Endkapital', value: usdcAuto(r.final), tone: null },
     { label: 'Total Return', value: formatPct(r.totalReturn), tone: signTone(r.totalReturn) },
-    { label: 'CAGR', value: formatPct(r.cagr), tone: signTone(r.cagr) },
+    cagr,
     { label: 'Max Drawdown', value: formatPct(r.maxDd), tone: 'loss' },
     { label: 'Sharpe', value: fixedOrDash(r.sharpe, 2), tone: null },
     { label: 'Profit Factor', value: fixedOrDash(r.profitFactor, 2), tone: null },
-    { label: 'Trades / WR', value: `${r.nTrades} · ${(r.winRate * 100).toFixed(1)}%`, tone: null },
+    { label: 'Trades / WR', value: `${r.nTrades} · ${(r.winRate * 100).toFixed(1)}%`, tone: null, ...smallSample },
     { label: 'Wins / Loss', value: `${r.nWins} / ${r.nLosses}`, tone: r.nWins >= r.nLosses ? 'gain' : 'loss' },
     { label: 'Long / Short', value: `${usdcAuto(r.longPnl)} / ${usdcAuto(r.shortPnl)}`, tone: null },
   ];
@@ -54,6 +74,23 @@ export function positionLine(cfg: SizeFields): string | null {
   return `${line}. Size compoundet nicht mit dem Konto.`;
 }
 
+/** "Konto aufgebraucht" line of a run whose account could no longer carry a position; null otherwise. */
+export function exhaustedText(r: Pick<BacktestResult, 'exhaustedAt'>): string | null {
+  if (typeof r.exhaustedAt !== 'number') return null;
+  return `Konto aufgebraucht: ab ${formatDate(r.exhaustedAt)} deckt das Konto die Margin der nächsten Position nicht mehr — danach keine Trades.`;
+}
+
+/**
+ * Where the built-in data ends, shown under the first-run text so an offline start still says what
+ * a run would cover: "Eingebaute Daten bis 17.05.2026 (4h) · 19.02.2026 (5m) — Backtest starten".
+ */
+export function builtinDataLine(rules: { dataEnd(timeframe: string): number }): string {
+  const end4h = rules.dataEnd('4h'), end5m = rules.dataEnd('5m');
+  const parts = [`${formatDate(end4h)} (4h)`];
+  if (end5m > 0) parts.push(`${formatDate(end5m)} (5m)`);
+  return `Eingebaute Daten bis ${parts.join(' · ')} — Backtest starten`;
+}
+
 export function runningText(status: string | null, timeframe: string): string {
   if (status) return status;
   return timeframe === '1m' || timeframe === '5m' || timeframe === '15m'
@@ -61,23 +98,7 @@ export function runningText(status: string | null, timeframe: string): string {
     : 'Backtest läuft …';
 }
 
-/** One walk-forward window as the report lists it. */
-export interface WalkForwardFold {
-  i: number;
-  trainFrom: number;
-  trainTo: number;
-  testFrom: number;
-  testTo: number;
-  isN: number;
-  isWr: number;
-  isPf: number;
-  isPnl: number;
-  oosN: number;
-  oosWr: number;
-  oosPf: number;
-  oosPnl: number;
-  pass: boolean;
-}
+export type { WalkForwardFold };
 
 export interface WalkForwardView {
   folds: WalkForwardFold[];
@@ -110,14 +131,6 @@ export function wfFootline(wf: WalkForwardView): string {
   return `OOS-WR ${(wf.oosWr * 100).toFixed(1)} % · PF ${fixedOrDash(wf.oosPf, 2)} · ${wf.oosWins} W / ${wf.oosLosses} L in ungesehenen Fenstern. Trainingsstrecken zählen nicht.`;
 }
 
-const two = (n: number) => String(n).padStart(2, '0');
-
-/** "05.01.24" in UTC. */
-export function shortDate(seconds: number): string {
-  const d = new Date(seconds * 1000);
-  return `${two(d.getUTCDate())}.${two(d.getUTCMonth() + 1)}.${two(d.getUTCFullYear() % 100)}`;
-}
-
 export interface FoldRow {
   i: number;
   test: string;
@@ -134,7 +147,7 @@ export interface FoldRow {
 export function foldRow(f: WalkForwardFold): FoldRow {
   return {
     i: f.i,
-    test: `${shortDate(f.testFrom)} – ${shortDate(f.testTo)}`,
+    test: `${formatDate(f.testFrom)} – ${formatDate(f.testTo)}`,
     isWr: `${(f.isWr * 100).toFixed(0)}%`,
     oosWr: `${(f.oosWr * 100).toFixed(0)}%`,
     oosWrTone: f.oosWr >= f.isWr - 0.08 ? 'gain' : 'loss',

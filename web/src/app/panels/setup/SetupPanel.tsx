@@ -2,7 +2,7 @@ import { useMemo } from 'react';
 import { Button } from '../../controls/Button';
 import { Field } from '../../controls/Field';
 import { Input } from '../../controls/Input';
-import { SampleWindowSelect } from '../../controls/SampleWindowSelect';
+import { CustomWindowDates, SampleWindowSelect } from '../../controls/SampleWindowSelect';
 import { coreRules, deskStore, useDesk } from '../../store';
 import { BotPromptSection } from './BotPromptSection';
 import { ChipRow } from './ChipRow';
@@ -60,18 +60,20 @@ export function SetupPanel() {
         <div className="grid gap-1">
           <div className="grid grid-cols-2 gap-1">
             <SelectField
+              className="min-w-0"
               label="Timeframe"
               aria-label="Timeframe"
               options={TIMEFRAME_OPTIONS}
               value={timeframe}
               onChange={(v) => store().setCfg({ timeframe: v })}
             />
-            {/* Not a label element: the window select brings its own labelled date fields. */}
-            <div className="grid content-start gap-1.5 p-1.5">
+            <div className="grid min-w-0 content-start gap-1.5 p-1.5">
               <span className="text-xs font-medium text-muted">Zeitraum</span>
-              <SampleWindowSelect className="[&_.grid-cols-2]:grid-cols-1" />
+              <SampleWindowSelect withDates={false} />
             </div>
           </div>
+          {/* The days of an own window span both columns, so neither select is pushed out of line. */}
+          <CustomWindowDates />
           <Note className="px-1.5">
             1 Woche / 1 Monat / 6 Monate ab letzter Kerze. Indikatoren bekommen Vorlauf-Kerzen, Trades erst im gewählten Fenster.
           </Note>

@@ -2,6 +2,7 @@ import { memo } from 'react';
 import { Button } from '../../controls/Button';
 import { useDesk } from '../../store';
 import { Card, CardTitle } from '../../shell/Card';
+import { exhaustedText } from '../overview/overviewTexts';
 import { downloadTradeCsv } from './tradeCsv';
 import { TradeTable } from './TradeTable';
 
@@ -20,7 +21,7 @@ export const TradesPanel = memo(function TradesPanel() {
           </Button>
         )}
       </div>
-      <TradeTable trades={result?.trades ?? NO_TRADES} />
+      <TradeTable trades={result?.trades ?? NO_TRADES} exhausted={result ? exhaustedText(result) : null} />
     </Card>
   );
 });

@@ -74,7 +74,7 @@ describe('header check box', () => {
 });
 
 describe('exitTimeText', () => {
-  it('two-digit day, month, year and a 24-hour time', () => {
-    expect(exitTimeText(1_704_466_800 + new Date(1_704_466_800_000).getTimezoneOffset() * 60)).toBe('05.01.24, 15:00');
+  it('TT.MM.JJJJ and a 24-hour time in UTC, whatever the local time zone', () => {
+    expect(exitTimeText(1_704_466_800)).toBe('05.01.2024, 15:00');
   });
 });

@@ -1,6 +1,6 @@
 // Order, texts and marks of the trade table; pure so the rules can be tested without a browser.
 import type { Trade } from '../../../engine/types';
-import { formatUsdc } from '../../controls/format';
+import { formatDateTime, formatUsdc } from '../../controls/format';
 import type { SortState } from '../../controls/sortState';
 
 export type TradeSortKey = 'pnl' | 'pnlPct' | 'reason';
@@ -33,19 +33,8 @@ export function pnlPctText(t: Trade): string {
   return `${sign}${(moveSize(t) * 100).toFixed(2)}%`;
 }
 
-const exitFormat = new Intl.DateTimeFormat('de-DE', {
-  day: '2-digit',
-  month: '2-digit',
-  year: '2-digit',
-  hour: '2-digit',
-  minute: '2-digit',
-  hourCycle: 'h23',
-});
-
-/** Exit time in the browser's time zone: "05.01.24, 13:45". */
-export function exitTimeText(seconds: number): string {
-  return exitFormat.format(new Date(seconds * 1000));
-}
+/** Exit time as every time of the desk: "05.01.2024, 13:45" in UTC, whatever the system's language. */
+export const exitTimeText = formatDateTime;
 
 export const priceText = (price: number) => price.toFixed(1);
 export const notionalText = (v: number) => formatUsdc(v, v < 1000 ? 2 : 0);

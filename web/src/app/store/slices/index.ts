@@ -7,6 +7,8 @@
 import type { DeskSlice } from '../kit';
 import type { DeskActions, DeskState } from '../types';
 import { analysisSlice, type AnalysisSlice } from './analysis';
+import { chatSlice, type ChatSlice } from './chat';
+import { catalogSlice, type CatalogSlice } from './catalog';
 import { configSlice, type ConfigSlice } from './config';
 import { goalsSlice, type GoalsSlice } from './goals';
 import { marketSlice, type MarketSlice } from './market';
@@ -28,6 +30,8 @@ export type DeskStore = ConfigSlice &
   ResearchSlice &
   AnalysisSlice &
   TuningSlice &
+  ChatSlice &
+  CatalogSlice &
   GoalsSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
@@ -41,6 +45,8 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...researchSlice(kit)(...a),
   ...analysisSlice(kit)(...a),
   ...tuningSlice(kit)(...a),
+  ...chatSlice(kit)(...a),
+  ...catalogSlice(kit)(...a),
   ...goalsSlice(kit)(...a),
 });
 

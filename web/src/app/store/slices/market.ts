@@ -5,7 +5,7 @@ import { marketActions } from '../market';
 import { readKept } from '../persistence';
 import type { DeskActions, DeskState } from '../types';
 
-export type MarketSlice = Pick<DeskState, 'updating' | 'lastUpdateNote'> & Pick<DeskActions, 'updateMarket' | 'init'>;
+export type MarketSlice = Pick<DeskState, 'updating' | 'lastUpdateNote' | 'offline'> & Pick<DeskActions, 'updateMarket' | 'init'>;
 
 export const marketSlice: DeskSlice<MarketSlice> = (kit) => (set, get) => {
   const { engine, storage } = kit;
@@ -14,6 +14,7 @@ export const marketSlice: DeskSlice<MarketSlice> = (kit) => (set, get) => {
   return {
     updating: false,
     lastUpdateNote: null,
+    offline: null,
     updateMarket: market.updateMarket,
 
     init() {

@@ -1,18 +1,18 @@
 // The lists the user keeps in local storage: saved strategies, preset slots, hidden presets.
 // Every write happens before the publication, so a refused write leaves the list as it was.
 import type { DeskSlice } from '../kit';
-import { readKept, STORAGE_KEYS, write } from '../persistence';
+import { readKept, STORAGE_KEYS, writeSaved as writeSavedList } from '../persistence';
 import type { DeskActions, DeskState } from '../types';
 
 export type PersistenceSlice = Pick<DeskState, 'saved' | 'slots' | 'hiddenPresets'> &
   Pick<DeskActions, 'saveCurrent' | 'saveSlot' | 'removeSaved' | 'hidePreset'>;
 
 export const persistenceSlice: DeskSlice<PersistenceSlice> = (kit) => (set, get) => {
-  const { rules, storage } = kit;
+  const { rules, storage, save } = kit;
   // From the first paint on: a deletion or save must never start from empty lists, or it would
   // overwrite what was kept.
   const kept = readKept(storage, rules);
-  const writeSaved = (list: DeskState['saved']) => write(storage, STORAGE_KEYS.saved, JSON.stringify(list));
+  const writeSaved = (list: DeskState['saved']) => writeSavedList(storage, rules, list, save);
 
   return {
     saved: kept.saved ?? [],
@@ -32,7 +32,7 @@ export const persistenceSlice: DeskSlice<PersistenceSlice> = (kit) => (set, get)
       const { cfg, slots } = get();
       const next = [...slots];
       next[index] = { name: cfg.name.trim() || `Preset ${index + 1}`, cfg: { ...cfg } };
-      if (!write(storage, STORAGE_KEYS.slots, JSON.stringify(next))) return;
+      if (!save(STORAGE_KEYS.slots, JSON.stringify(next))) return;
       set({ slots: next });
     },
 
@@ -47,7 +47,7 @@ export const persistenceSlice: DeskSlice<PersistenceSlice> = (kit) => (set, get)
       const hidden = get().hiddenPresets;
       const next = hidden.includes(id) ? hidden : [...hidden, id];
       // A refused write is ignored: the chip goes anyway.
-      write(storage, STORAGE_KEYS.hiddenPresets, JSON.stringify(next));
+      save(STORAGE_KEYS.hiddenPresets, JSON.stringify(next));
       set({ hiddenPresets: next });
     },
   };

@@ -1,5 +1,6 @@
 // The outcome of the last run and the two actions that compute one in the run frame: the plain
 // backtest and Monte Carlo.
+import { errorMessage } from '../../../engine/host';
 import type { DeskSlice } from '../kit';
 import { MC_PATHS_RUN, RunFailure } from '../kit';
 import type { DeskActions, DeskState } from '../types';
@@ -94,8 +95,8 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
             } else {
               set({ mc: null, mobileTab: 'charts', error: TOO_FEW_TRADES });
             }
-          } catch {
-            set({ mc: null, mobileTab: 'charts', error: TOO_FEW_TRADES });
+          } catch (e) {
+            set({ mc: null, mobileTab: 'charts', error: errorMessage(e) || 'Monte Carlo fehlgeschlagen' });
           }
         })();
         return;

@@ -1,6 +1,6 @@
 // The selected tab and the collapse state of the settings column.
 import type { DeskSlice } from '../kit';
-import { readSetupCollapsed, STORAGE_KEYS, write } from '../persistence';
+import { readSetupCollapsed, STORAGE_KEYS } from '../persistence';
 import type { DeskActions, DeskState } from '../types';
 
 export type UiSlice = Pick<DeskState, 'mobileTab' | 'setupCollapsed'> & Pick<DeskActions, 'setMobileTab' | 'toggleSetup'>;
@@ -14,7 +14,7 @@ export const uiSlice: DeskSlice<UiSlice> = (kit) => (set, get) => ({
   toggleSetup() {
     const collapsed = !get().setupCollapsed;
     // A refused write is ignored: the column still folds.
-    write(kit.storage, STORAGE_KEYS.setupCollapsed, collapsed ? '1' : '0');
+    kit.save(STORAGE_KEYS.setupCollapsed, collapsed ? '1' : '0');
     set({ setupCollapsed: collapsed });
   },
 });

@@ -1,0 +1,121 @@
+// The Strategies tab in Debian's Chromium against the built app: the catalog's counts, searching,
+// the group filter, paging, and taking an entry over into a run. Requests to the exchanges are
+// refused (the quiet market update then fails quietly): only the built-in data is needed.
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { repoDir, serveApp, type ServedApp } from './serveApp';
+
+const LIBRARY = 30;
+const VAULT = (JSON.parse(fs.readFileSync(path.join(repoDir, 'datasets', 'vault.json'), 'utf8')) as unknown[]).length;
+
+let app: ServedApp;
+let browser: Browser;
+let page: Page;
+const pageErrors: string[] = [];
+
+const browserPanel = () => page.getByTestId('strategies');
+const search = () => page.getByTestId('strategies-search');
+const cards = () => browserPanel().getByTestId('strategy-card');
+const matchCount = () => page.getByTestId('strategies-count').innerText();
+const more = () => page.getByTestId('strategies-more');
+const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
+const groupButton = (label: string) => browserPanel().getByRole('button', { name: label, exact: true });
+
+async function waitForRun() {
+  const column = page.locator('#desk-ergebnis');
+  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
+  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
+}
+
+describe('the strategies browser', () => {
+  beforeAll(async () => {
+    app = await serveApp();
+    browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: [
+        '--headless',
+        '--no-sandbox',
+        '--disable-gpu',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    });
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
+    await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
+    page = await context.newPage();
+    page.on('pageerror', (e) => pageErrors.push(e.message));
+    await page.goto(app.url);
+    await tab('Strategies').click();
+    await browserPanel().waitFor();
+  });
+
+  afterAll(async () => {
+    await browser?.close();
+    await app?.close();
+  });
+
+  it('introduces the catalog with its real counts and shows the first 48 of all entries', async () => {
+    expect(await page.getByTestId('strategies-intro').innerText()).toMatch(
+      new RegExp(`^${LIBRARY + VAULT} Strategien, davon ${VAULT} aus dem Zurod-Ezora\\. Jede Vault-Datei ist auf`),
+    );
+    expect(await matchCount()).toBe(`${LIBRARY + VAULT} Treffer`);
+    expect(await cards().count()).toBe(48);
+    expect(await cards().first().getAttribute('data-id')).toBe('btc-hybrid');
+    expect(await cards().first().innerText()).toContain('BtcHybrid.py · 1H');
+    expect(await groupButton('Alle').getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('pages by 48 and starts again at 48 when the search changes', async () => {
+    await more().click();
+    await more().click();
+    expect(await cards().count()).toBe(144);
+    await search().fill('a');
+    expect(await cards().count()).toBe(48);
+    await search().fill('');
+    expect(await cards().count()).toBe(48);
+  });
+
+  it('searches label, thesis and note literally, in any case, ignoring outer blanks', async () => {
+    await search().fill('  EMACROSS 600 ');
+    expect(await matchCount()).toBe('1 Treffer');
+    expect(await cards().getAttribute('data-id')).toBe('ema-cross-600');
+    await search().fill('tema-gitter'); // only in MultiMa's note
+    expect(await cards().getAttribute('data-id')).toBe('multima');
+    await search().fill('[(*+?');
+    expect(await matchCount()).toBe('0 Treffer');
+    expect(await cards().count()).toBe(0);
+    expect(await more().count()).toBe(0);
+    await search().fill('');
+  });
+
+  it('"Referenz" lists only the reference entries', async () => {
+    await groupButton('Referenz').click();
+    expect(await groupButton('Referenz').getAttribute('aria-pressed')).toBe('true');
+    expect(await matchCount()).toBe('2 Treffer');
+    expect(await cards().evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual(['pattern', 'multima']);
+    expect(await more().count()).toBe(0);
+  });
+
+  it('"Übernehmen" loads the entry with the current capital and window, runs it and marks its card', async () => {
+    const card = cards().filter({ hasText: 'MultiMa' });
+    expect(await card.getAttribute('data-active')).toBe('false');
+    await card.getByRole('button', { name: 'Übernehmen' }).click();
+    await waitForRun();
+    // The run switches to the result tab and shows the entry's run.
+    expect(await tab('Ergebnis').getAttribute('aria-selected')).toBe('true');
+    await page.getByTestId('key-figures').waitFor({ timeout: 120_000 });
+    expect(await page.getByTestId('window-bars').innerText()).toContain('4H');
+    await tab('Strategies').click();
+    expect(await card.getAttribute('data-active')).toBe('true');
+    expect(await cards().filter({ hasText: 'PatternRecognition' }).getAttribute('data-active')).toBe('false');
+  });
+
+  it('no uncaught error on the page', () => {
+    expect(pageErrors).toEqual([]);
+  });
+});
