@@ -51,9 +51,9 @@ void Evaluator::finished() {
   }
 }
 
-BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg) {
+BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options) {
   checkCancel();
-  BacktestResult r = runBacktest(bars, cfg, &cache_);
+  BacktestResult r = runBacktest(bars, cfg, &cache_, options);
   finished();
   return r;
 }

@@ -51,8 +51,9 @@ class Evaluator {
   Evaluator(const Evaluator&) = delete;
   Evaluator& operator=(const Evaluator&) = delete;
 
-  // One backtest through the cache; counts as done (and planned, unless planned before).
-  BacktestResult backtest(std::span<const Bar> bars, const StrategyConfig& cfg);
+  // One backtest through the cache; counts as done (and planned, unless planned before). A search
+  // that only scores the run can ask for less than the full result (no curves, no trade ids).
+  BacktestResult backtest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options = {});
 
   // Backtests of all candidates on the same bars, in candidate order.
   std::vector<BacktestResult> stage(std::span<const Bar> bars, std::span<const StrategyConfig> candidates);
