@@ -51,8 +51,9 @@ int analyzeCommand(const Args& args) {
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
     const std::string mark = option(args, "--mark");
     if (mark.empty()) throw std::invalid_argument("Option --mark fehlt.");
-    const Series bars = barsForRun(args, cfg);
-    const BacktestResult result = runBacktest(bars, cfg);
+    const RunBars run = barsForRun(args, cfg);
+    const Series& bars = run.bars;
+    const BacktestResult result = runBacktest(bars, cfg, run.options());
     const std::vector<Trade> marked = markedTrades(result.trades, mark);
     const std::vector<TradeFeatures> features = tradeFeatures(bars, marked);
 

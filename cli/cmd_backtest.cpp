@@ -33,8 +33,8 @@ constexpr const char* kMonteCarloUsage = "montecarlo [--bars FILE | --data DIR] 
 int backtestCommand(const Args& args) {
   return guarded(kBacktestUsage, [&] {
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    printJson(resultToJson(runBacktest(bars, cfg)));
+    const RunBars run = barsForRun(args, cfg);
+    printJson(resultToJson(runBacktest(run.bars, cfg, run.options())));
     return 0;
   });
 }
@@ -43,8 +43,8 @@ int monteCarloCommand(const Args& args) {
   return guarded(kMonteCarloUsage, [&] {
     const int paths = pathsOption(args);
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    const BacktestResult result = runBacktest(bars, cfg);
+    const RunBars run = barsForRun(args, cfg);
+    const BacktestResult result = runBacktest(run.bars, cfg, run.options());
     const auto spread = monteCarloChecked(cfg, result, paths);
     if (!spread) {
       std::cerr << "Zu wenig Trades für Monte Carlo (mindestens 6).\n";

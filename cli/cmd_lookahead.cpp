@@ -28,11 +28,12 @@ int lookaheadCommand(const Args& args) {
   return guarded(kUsage, [&] {
     const int cuts = cutsOption(args);
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
+    const RunBars run = barsForRun(args, cfg);
     SearchOptions options;
     options.threads = hardwareThreads();
+    options.tradeFrom = run.tradeFrom;
     Evaluator ev(options);
-    printJson(lookaheadReportToJson(lookaheadCheck(cfg, bars, ev, cuts)));
+    printJson(lookaheadReportToJson(lookaheadCheck(cfg, run.bars, ev, cuts)));
     return 0;
   });
 }

@@ -21,8 +21,9 @@ constexpr const char* kResearchUsage =
 int walkForwardCommand(const Args& args) {
   return guarded(kWalkForwardUsage, [&] {
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    Evaluator ev(searchOptions(args));
+    const RunBars run = barsForRun(args, cfg);
+    const Series& bars = run.bars;
+    Evaluator ev(searchOptions(args, run));
     printJson(walkForwardReportToJson(walkForward(cfg, bars, ev)));
     return 0;
   });
@@ -34,8 +35,9 @@ int researchCommand(const Args& args) {
     if (what != "hints" && what != "zerotrade" && what != "autotune" && what != "wfcheck" && what != "neighbours")
       throw std::invalid_argument("Unbekannte Suche \"" + what + "\".");
     const StrategyConfig cfg = readConfigFile(requireConfigPath(args));
-    const Series bars = barsForRun(args, cfg);
-    Evaluator ev(searchOptions(args));
+    const RunBars run = barsForRun(args, cfg);
+    const Series& bars = run.bars;
+    Evaluator ev(searchOptions(args, run));
     if (what == "hints") {
       printJson(tuneHintsToJson(computeTuneHints(cfg, bars, ev)));
     } else if (what == "zerotrade") {

@@ -58,27 +58,31 @@ SearchOutcome runSearch(const std::string& what, const Args& args, const Strateg
   if (what == "winrate") {
     const double target = numberOption(args, "--target");
     if (!(target >= 20 && target <= 95)) throw std::runtime_error("Wunsch-WR zwischen 20 und 95 eintragen.");
-    Evaluator ev(searchOptions(args));
-    return winRateSearch(cfg, barsForRun(args, cfg), target, ev);
+    const RunBars run = barsForRun(args, cfg);
+    Evaluator ev(searchOptions(args, run));
+    return winRateSearch(cfg, run.bars, target, ev);
   }
   if (what == "winloss") {
     const double wins = roundHalfUp(numberOption(args, "--wins")), losses = roundHalfUp(numberOption(args, "--losses"));
     if (!(wins >= 1 && losses >= 0 && wins + losses >= 6))
       throw std::runtime_error("WINS mindestens 1, LOSS mindestens 0, zusammen mindestens 6 Trades.");
-    Evaluator ev(searchOptions(args));
-    return winLossSearch(cfg, barsForRun(args, cfg), wins, losses, ev);
+    const RunBars run = barsForRun(args, cfg);
+    Evaluator ev(searchOptions(args, run));
+    return winLossSearch(cfg, run.bars, wins, losses, ev);
   }
   if (what == "legs") {
     const double amount = roundHalfUp(numberOption(args, "--amount"));
     const FixedValues fixed = fixedOption(args);
     if (!(amount >= 20 && amount <= 20000)) throw std::runtime_error("Kurssprung zwischen 20 und 20 000 USDC eintragen.");
-    Evaluator ev(searchOptions(args));
-    return priceLegSearch(cfg, barsForRun(args, cfg), amount, fixed, ev);
+    const RunBars run = barsForRun(args, cfg);
+    Evaluator ev(searchOptions(args, run));
+    return priceLegSearch(cfg, run.bars, amount, fixed, ev);
   }
-  Evaluator ev(searchOptions(args));
-  if (what == "besttf") return bestTimeframeSearch(cfg, barsForRun(args, cfg), ev);
-  if (what == "streak") return winStreakSearch(cfg, barsForRun(args, cfg), hasFlag(args, "--ignore-locks"), ev);
-  return walkForwardSearch(cfg, barsForRun(args, cfg), ev);
+  const RunBars run = barsForRun(args, cfg);
+  Evaluator ev(searchOptions(args, run));
+  if (what == "besttf") return bestTimeframeSearch(cfg, run.bars, ev);
+  if (what == "streak") return winStreakSearch(cfg, run.bars, hasFlag(args, "--ignore-locks"), ev);
+  return walkForwardSearch(cfg, run.bars, ev);
 }
 
 int searchCommand(const Args& args) {

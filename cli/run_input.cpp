@@ -16,9 +16,10 @@
 
 namespace lodrin::cli {
 
-SearchOptions searchOptions(const Args& args) {
+SearchOptions searchOptions(const Args& args, const RunBars& run) {
   constexpr int kMaxThreads = 256;
   SearchOptions options;
+  options.tradeFrom = run.tradeFrom;
   options.threads = hardwareThreads();
   if (!hasFlag(args, "--threads")) return options;
   const std::string text = option(args, "--threads");
@@ -105,17 +106,17 @@ StrategyConfig readConfigFile(const std::string& path) {
   return cfg;
 }
 
-Series barsForRun(const Args& args, const StrategyConfig& cfg) {
+RunBars barsForRun(const Args& args, const StrategyConfig& cfg) {
   const std::string file = option(args, "--bars");
   if (!file.empty()) {
     Series bars = readBarsFile(file);
     if (bars.size() < kMinRunBars) throw std::runtime_error(file + ": " + kTooFewBars);
-    return bars;
+    return {std::move(bars)};
   }
   const std::string dataDir = option(args, "--data");
   WindowedBars windowed = dataDir.empty() ? barsForConfig(cfg) : barsForConfig(cfg, dataDir);
   if (windowed.bars.size() < kMinRunBars) throw std::runtime_error(kTooFewBars);
-  return std::move(windowed.bars);
+  return {std::move(windowed.bars), windowed.from};
 }
 
 std::string requireConfigPath(const Args& args) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
 #include "core/research/search_runtime.h"
+#include "core/engine/result.h"
 
 namespace lodrin::cli {
 
@@ -16,18 +18,31 @@ namespace lodrin::cli {
 // configuration.
 StrategyConfig readConfigFile(const std::string& path);
 
-// The bars of a run: exactly the file of `--bars FILE` when given, else the built-in datasets
-// for the configuration's timeframe and window (from `--data DIR` or the checkout's datasets/).
-// Throws std::runtime_error with a German message for unreadable or malformed data and, for the
+// The bars of a run and its first tradable time.
+struct RunBars {
+  Series bars;
+  std::int64_t tradeFrom = RunOptions{}.tradeFrom;
+  RunOptions options() const {
+    RunOptions o;
+    o.tradeFrom = tradeFrom;
+    return o;
+  }
+};
+
+// The bars of a run: exactly the file of `--bars FILE` when given (every bar tradable), else the
+// built-in datasets for the configuration's timeframe and window (from `--data DIR` or the
+// checkout's datasets/), trading from the window's start as the desk does. Throws
+// std::runtime_error with a German message for unreadable or malformed data and, for the
 // datasets as for a file, for fewer than 20 bars.
-Series barsForRun(const Args& args, const StrategyConfig& cfg);
+RunBars barsForRun(const Args& args, const StrategyConfig& cfg);
+
+// A search on the run's bars: trading from its first tradable time, on the threads of
+// "--threads N" (1 … 256), else every core of the machine. Throws std::invalid_argument (wrong
+// usage) for any other thread count.
+SearchOptions searchOptions(const Args& args, const RunBars& run);
 
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);
-
-// Evaluation threads of a search: "--threads N" (1 … 256), else every core of the machine.
-// Throws std::invalid_argument (wrong usage) for anything else.
-SearchOptions searchOptions(const Args& args);
 
 // Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
 // the usage line, other failures with 1.

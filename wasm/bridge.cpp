@@ -13,6 +13,7 @@
 
 #include "core/data/builtin_dataset.h"
 #include "core/data/v5m1.h"
+#include "core/engine/result.h"
 #include "core/json/json_errors.h"
 #include "wasm/ops.h"
 
@@ -100,6 +101,13 @@ json barsInfo(const SharedSeries& s, const std::string& timeframe) {
 }
 
 SharedSeries handleBars(const json& handle) { return state().handles.get(handle.get<int>()); }
+
+std::int64_t tradeFromArg(const json& req) {
+  const auto it = req.find("from");
+  if (it == req.end() || it->is_null()) return RunOptions{}.tradeFrom;
+  if (!it->is_number_integer()) throw std::invalid_argument("Fensterbeginn „from“ muss eine ganze Zahl Sekunden sein.");
+  return it->get<std::int64_t>();
+}
 
 BaseSeries baseArg(const json& req) {
   const auto base = parseBaseSeries(req.at("base").get<std::string>());

@@ -16,13 +16,17 @@ Operations engineOps() {
       {"backtest",
        [](const json& req) -> json {
          const SharedSeries bars = handleBars(req.at("handle"));
-         return resultToJson(runBacktest(*bars, completeConfig(req.at("cfg"))));
+         RunOptions options;
+         options.tradeFrom = tradeFromArg(req);
+         return resultToJson(runBacktest(*bars, completeConfig(req.at("cfg")), options));
        }},
       {"backtestSummary",
        [](const json& req) -> json {
          // Runs the engine and answers only the trade count: timing without the cost of the JSON.
          const SharedSeries bars = handleBars(req.at("handle"));
-         return runBacktest(*bars, completeConfig(req.at("cfg"))).nTrades;
+         RunOptions options;
+         options.tradeFrom = tradeFromArg(req);
+         return runBacktest(*bars, completeConfig(req.at("cfg")), options).nTrades;
        }},
       {"monteCarlo",
        [](const json& req) -> json {

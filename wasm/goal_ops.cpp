@@ -39,7 +39,7 @@ json goalSearch(const json& req) {
   const Series bars = columnBars(req.at("bars"));
   const json args = req.value("args", json::object());
   if (bars.empty()) throw std::invalid_argument("Keine Kerzen im gewählten Zeitraum.");
-  Evaluator ev(reportingSearchOptions());
+  Evaluator ev(reportingSearchOptions(req));
   if (search == "winrate") return searchOutcomeToJson(winRateSearch(cfg, bars, numberArg(args, "target"), ev));
   if (search == "winloss")
     return searchOutcomeToJson(winLossSearch(cfg, bars, numberArg(args, "wins"), numberArg(args, "losses"), ev));

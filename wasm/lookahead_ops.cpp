@@ -16,7 +16,9 @@ Operations lookaheadOps() {
          const StrategyConfig cfg = completeConfig(req.at("cfg"));
          const Series bars = columnBars(req.at("bars"));
          const int cuts = req.contains("cuts") ? req.at("cuts").get<int>() : kLookaheadCuts;
-         Evaluator ev;
+         SearchOptions options;
+         options.tradeFrom = tradeFromArg(req);
+         Evaluator ev(options);
          return lookaheadReportToJson(lookaheadCheck(cfg, bars, ev, std::clamp(cuts, 1, kMaxLookaheadCuts)));
        }},
   };

@@ -2,6 +2,7 @@
 // file of its own (wasm/<domain>_ops.cpp) and is listed once in kDomains below; the dispatcher in
 // bridge.cpp looks every request's "op" up in the union of their tables.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -49,8 +50,9 @@ SeriesRegistry& registry();
 // Registers bars for the main thread and answers {handle, length, first, last, timeframe}.
 json barsInfo(const SharedSeries& s, const std::string& timeframe);
 
-// Search options whose progress leaves the module through Module.onSearchProgress (one thread).
-SearchOptions reportingSearchOptions();
+// Search options of a request: one thread, trading from its "from" time, progress leaving the
+// module through Module.onSearchProgress.
+SearchOptions reportingSearchOptions(const json& req);
 
 // The bars of a handle from barsInfo; throws (German) when it is no longer held.
 SharedSeries handleBars(const json& handle);
@@ -61,5 +63,9 @@ Series columnBars(const json& cols);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);
+
+// The optional "from" argument: the first tradable time of a windowed run (barsForConfig's
+// "from"); without it every bar is tradable. Throws (German) for anything but whole seconds.
+std::int64_t tradeFromArg(const json& req);
 
 }  // namespace lodrin::bridge

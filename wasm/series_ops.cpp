@@ -1,5 +1,6 @@
 // The series registry: built-in, loaded and live series, and the bars of a configuration, handed
 // to the main thread by handle.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -47,7 +48,10 @@ Operations seriesOps() {
        [](const json& req) -> json {
          const StrategyConfig cfg = completeConfig(req.at("cfg"));
          WindowedBars w = registry().barsForConfig(cfg);
-         const json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe);
+         const auto start = std::find_if(w.bars.begin(), w.bars.end(), [&](const Bar& b) { return b.t >= w.from; });
+         const auto lead = start - w.bars.begin();
+         json info = barsInfo(std::make_shared<const Series>(std::move(w.bars)), cfg.timeframe);
+         info["lead"] = lead;
          return {{"bars", info}, {"from", w.from}, {"to", w.to}};
        }},
   };

@@ -20,8 +20,14 @@ double maxOrNan(std::initializer_list<double> xs) {
   return best;
 }
 
-// A session VWAP or volume profile (length 1 or less) settles within this many bars.
+// A session VWAP or volume profile (length 1 or less) starts afresh every UTC day, so its value on
+// the window's first bar needs that day from its first bar on: a whole day of bars (288 on 5m,
+// 1440 on 1m), and never fewer than 96.
 constexpr double kSessionBars = 96;
+double sessionBars(const StrategyConfig& c) {
+  const auto step = timeframeSeconds(c.timeframe);
+  return step && *step > 0 ? std::max(kSessionBars, std::ceil(86400.0 / static_cast<double>(*step))) : kSessionBars;
+}
 constexpr double kStructureBars = 24;
 
 #define TERM(sw, expr) {#sw, &StrategyConfig::sw, []([[maybe_unused]] const StrategyConfig& c) -> double { return expr; }}
@@ -35,9 +41,9 @@ const WarmupTerm kTerms[] = {
     TERM(useMacd, c.macdSlow + c.macdSignal),
     TERM(useAtr, c.atrLen),
     TERM(useHa, maxOrNan({c.haEmaSignal, c.haEmaEntry, c.haStopEma})),
-    TERM(useVwap, c.vwapLen > 1 ? c.vwapLen : kSessionBars),
+    TERM(useVwap, c.vwapLen > 1 ? c.vwapLen : sessionBars(c)),
     TERM(useCvd, c.cvdEma),
-    TERM(useVp, c.vpLookback > 1 ? c.vpLookback : kSessionBars),
+    TERM(useVp, c.vpLookback > 1 ? c.vpLookback : sessionBars(c)),
     TERM(useFib, maxOrNan({3 * c.fibSwing, c.fibEma})),
     TERM(usePa, maxOrNan({3 * c.paSwing, 24})),
     TERM(useBb, c.bbLen),

@@ -47,9 +47,13 @@ std::pair<std::size_t, std::size_t> windowSpan(std::span<const Bar> bars, const 
   }
   if (bars.empty() || cfg.sampleWindow.empty() || cfg.sampleWindow == "all") return {0, bars.size()};
   const std::int64_t step = timeframeSeconds(cfg.timeframe).value_or(14400);
-  const std::int64_t warmStart = range.from - warmupBars(cfg) * step;
-  auto lo = std::lower_bound(bars.begin(), bars.end(), warmStart,
-                             [](const Bar& b, std::int64_t t) { return b.t < t; });
+  const std::int64_t lead = warmupBars(cfg);
+  const auto before = [](const Bar& b, std::int64_t t) { return b.t < t; };
+  // The lead reaches back `lead` steps of time and `lead` bars, whichever is further: a gap in the
+  // data must not leave the engine's warm-up (counted in bars) ending inside the window.
+  auto lo = std::lower_bound(bars.begin(), bars.end(), range.from - lead * step, before);
+  const auto start = std::lower_bound(lo, bars.end(), range.from, before);
+  lo = std::min(lo, start - std::min<std::int64_t>(lead, start - bars.begin()));
   auto hi = std::upper_bound(lo, bars.end(), range.to,
                              [](std::int64_t t, const Bar& b) { return t < b.t; });
   if (lo >= hi) return {0, bars.size()};

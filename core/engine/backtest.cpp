@@ -22,14 +22,45 @@ class Run {
         series_(series),
         options_(options),
         warmup_(warmupIndex(cfg)),
-        firstSetup_(firstSetupBar()),
+        start_(firstTradableBar()),
+        firstSetup_(std::max(firstSetupBar(), start_)),
         in_{bars, cfg_, series_},
         account_(bars, runTerms(cfg), options.trades),
-        curve_(bars, options.curves) {}
+        curve_(bars.subspan(start_), options.curves) {}
 
   BacktestResult go() {
-    const std::size_t n = bars_.size();
-    for (std::size_t t = 0; t < n; ++t) {
+    const std::size_t n = bars_.size(), s = start_;
+    if (s == 0) {
+      barLoop<false>(0, n);
+    } else {
+      // The lead: nothing is open or pending before firstSetup_ ≥ s, so of a bar's steps only the
+      // HA arming and the mark (the account's peak) do anything, and nothing is measured.
+      for (std::size_t t = 0; t < s; ++t) {
+        if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);
+        account_.markToMarket(bars_[t].c);
+      }
+      barLoop<true>(s, n);
+    }
+    // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
+    if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
+
+    const std::span<const Bar> measured = bars_.subspan(start_);
+    BacktestResult result = summarizeFigures(cfg_, measured, curve_, account_.tally());
+    if (options_.curves) {
+      result.equity = curve_.takePoints();
+      result.buyhold = buyAndHoldCurve(cfg_, measured, static_cast<int>(firstSetup_ - start_));
+    }
+    result.trades = account_.takeTrades();
+    result.exhaustedAt = exhaustedAt_;
+    return result;
+  }
+
+ private:
+  // The bars [from, n), measured from `from` on. A run without a lead (the default) gets its own
+  // instance: the offset costs a plain run's loop a few instructions per bar.
+  template <bool kOffset>
+  void barLoop(const std::size_t from, const std::size_t n) {
+    for (std::size_t t = from; t < n; ++t) {
       const Bar& bar = bars_[t];
       account_.chargeFunding(bar);                                       // 1. funding
       if (account_.position()) managePosition(t);                        // 2. management and exits
@@ -44,26 +75,21 @@ class Run {
         account_.floorCashAtZero();
         equity = account_.cash();
       }
-      curve_.record(t, equity);
+      curve_.record(kOffset ? t - from : t, equity);
     }
-    // The last marked equity stays the run's final value; the flatten's costs only show in its trade.
-    if (account_.position()) account_.close(n - 1, bars_[n - 1].c, "eod_flatten");
-
-    BacktestResult result = summarizeFigures(cfg_, bars_, curve_, account_.tally());
-    if (options_.curves) {
-      result.equity = curve_.takePoints();
-      result.buyhold = buyAndHoldCurve(cfg_, bars_, static_cast<int>(firstSetup_));
-    }
-    result.trades = account_.takeTrades();
-    result.exhaustedAt = exhaustedAt_;
-    return result;
   }
 
- private:
   // ATR unit at bar t for reference price p: the ATR, or 1 % of the price with ATR stops off.
   double unit(std::size_t t, double price) const {
     const double a = series_.atr[t];
     return cfg_.useAtr && std::isfinite(a) ? a : price * 0.01;
+  }
+
+  // First bar at or after the first tradable time (the bar count when none is). A linear search:
+  // it stops at once for the default, and bars out of order cannot mislead it.
+  std::size_t firstTradableBar() const {
+    const auto it = std::find_if(bars_.begin(), bars_.end(), [&](const Bar& b) { return b.t >= options_.tradeFrom; });
+    return static_cast<std::size_t>(it - bars_.begin());
   }
 
   // First bar index at or after the warm-up index (the bar count when it is not a number).
@@ -136,8 +162,9 @@ class Run {
     pending_.reset();
   }
 
-  // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority.
-  void managePosition(std::size_t t) {
+  // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority. Inlined into
+  // both bar loops, as it was into the one loop before.
+  [[gnu::always_inline]] void managePosition(std::size_t t) {
     const Bar& bar = bars_[t];
     Position& p = *account_.position();
     const bool isLong = p.side == Side::Long;
@@ -181,7 +208,8 @@ class Run {
   const PreparedSeries& series_;
   const RunOptions options_;
   const double warmup_;
-  const std::size_t firstSetup_;  // the first bar at or after the warm-up index
+  const std::size_t start_;       // the first tradable bar: the figures start here
+  const std::size_t firstSetup_;  // the first bar at or after both the warm-up index and start_
   const SignalInputs in_;
   SetupStream setups_{in_};
   Account account_;

@@ -9,7 +9,7 @@
 namespace lodrin {
 
 // Deterministic simulation of the configuration on exactly these bars (no window cut; bars before
-// the configuration's window start only warm the indicators up). Never throws on market data.
+// `options.tradeFrom` only warm the indicators up). Never throws on market data.
 BacktestResult runBacktest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options = {});
 
 // The same run, taking the indicator series from a search's memo where it has them.

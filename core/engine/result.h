@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ enum class TradeDetail {
 struct RunOptions {
   bool curves = true;  // `equity` and `buyhold`, thinned for the charts; empty when false
   TradeDetail trades = TradeDetail::Records;
+  // First tradable time (seconds): bars before it only warm the indicators up. No setup is
+  // evaluated before it, and the figures, the equity curve and buy-and-hold start at its first
+  // bar. The default makes every bar tradable.
+  std::int64_t tradeFrom = std::numeric_limits<std::int64_t>::min();
 };
 
 // Every figure of the result, bit for bit as a full run gives them; no curves, no trades.

@@ -53,7 +53,9 @@ void Evaluator::finished() {
 
 BacktestResult Evaluator::backtest(std::span<const Bar> bars, const StrategyConfig& cfg, const RunOptions& options) {
   checkCancel();
-  BacktestResult r = runBacktest(bars, cfg, &cache_, options);
+  RunOptions run = options;
+  run.tradeFrom = options_.tradeFrom;
+  BacktestResult r = runBacktest(bars, cfg, &cache_, run);
   finished();
   return r;
 }

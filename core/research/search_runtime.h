@@ -15,6 +15,7 @@
 // SearchCancelled out of stage/map/backtest, and the caller publishes nothing. Progress counts
 // backtests done against backtests planned so far ("n / N Backtests").
 #include <atomic>
+#include <cstdint>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -35,6 +36,9 @@ struct SearchOptions {
   std::function<void(long long done, long long total)> progress;
   const std::atomic<bool>* cancel = nullptr;  // set by the owner to stop the search
   std::size_t cacheBytes = SeriesCache::kDefaultBudget;
+  // First tradable time of every backtest (RunOptions::tradeFrom): a search on a window's bars
+  // measures what the run on them shows.
+  std::int64_t tradeFrom = RunOptions{}.tradeFrom;
 };
 
 // Thrown out of a search whose cancel flag was set; the search's outcome is void.

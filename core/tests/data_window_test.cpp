@@ -85,12 +85,13 @@ TEST(WarmupBars, EveryTerm) {
       {"heikin-ashi stop ema", [](StrategyConfig& c) { c.useHa = true; c.haEmaSignal = 10; c.haEmaEntry = 21; c.haStopEma = 150; }, 155},
       {"vwap length", [](StrategyConfig& c) { c.useVwap = true; c.vwapLen = 50; }, 55},
       {"vwap session on 4h: 96", [](StrategyConfig& c) { c.useVwap = true; c.vwapLen = 1; }, 101},
-      {"vwap session on 5m: 96", [](StrategyConfig& c) { c.timeframe = "5m"; c.useVwap = true; c.vwapLen = 0; }, 101},
+      {"vwap session on 5m: a day of bars", [](StrategyConfig& c) { c.timeframe = "5m"; c.useVwap = true; c.vwapLen = 0; }, 293},
       {"vwap session, unknown timeframe", [](StrategyConfig& c) { c.timeframe = "3h"; c.useVwap = true; }, 101},
       {"cvd zero counts nothing", [](StrategyConfig& c) { c.useCvd = true; c.cvdEma = 0; }, 35},
       {"cvd", [](StrategyConfig& c) { c.useCvd = true; c.cvdEma = 40; }, 45},
       {"volume profile length", [](StrategyConfig& c) { c.useVp = true; c.vpLookback = 120; }, 125},
-      {"volume profile session on 1m: 96", [](StrategyConfig& c) { c.timeframe = "1m"; c.useVp = true; c.vpLookback = 0; }, 101},
+      {"volume profile session on 1m: a day of bars", [](StrategyConfig& c) { c.timeframe = "1m"; c.useVp = true; c.vpLookback = 0; }, 1445},
+      {"volume profile session on 15m: 96", [](StrategyConfig& c) { c.timeframe = "15m"; c.useVp = true; c.vpLookback = 0; }, 101},
       {"volume profile session on 1w: 96", [](StrategyConfig& c) { c.timeframe = "1w"; c.useVp = true; }, 101},
       {"fib swing times three", [](StrategyConfig& c) { c.useFib = true; c.fibSwing = 20; c.fibEma = 9; }, 65},
       {"fib ema", [](StrategyConfig& c) { c.useFib = true; c.fibSwing = 0; c.fibEma = 40; }, 45},
@@ -154,6 +155,16 @@ TEST(WindowBars, CutWithWarmupLead) {
     EXPECT_EQ(w.bars.front(), bars[offset]) << c.name;
     EXPECT_EQ(static_cast<std::int64_t>(w.bars.size()), (w.bars.back().t - w.bars.front().t) / kH4 + 1) << c.name;
   }
+  // Ten bars missing just before the window: the lead still holds 35 bars, so the engine's warm-up
+  // (counted in bars) ends at the window's first bar.
+  Series gapped = bars;
+  const auto weekStart = static_cast<std::ptrdiff_t>(gapped.size()) - 43;  // the bar at last - 1 week
+  gapped.erase(gapped.begin() + weekStart - 10, gapped.begin() + weekStart);
+  const WindowedBars g = windowBars(gapped, window("1w"));
+  EXPECT_EQ(g.from, last - 604800);
+  EXPECT_EQ(g.bars[35].t, g.from);
+  EXPECT_EQ(g.bars.front().t, last - 604800 - 45 * kH4);
+
   const WindowedBars empty = windowBars(Series{}, window("1w"));
   EXPECT_TRUE(empty.bars.empty());
   EXPECT_EQ((SampleRange{empty.from, empty.to}), (SampleRange{0, 0}));

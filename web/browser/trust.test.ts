@@ -131,6 +131,30 @@ describe('a new user, offline', () => {
     });
   }
 
+  it('trades a one-week window on 4h, and only inside it', async () => {
+    const page = await openDesk(1440, 900);
+    const swing = panel(page).locator('[data-slot=chip]').filter({ has: page.getByRole('button', { name: 'SWING', exact: true }) });
+    await swing.getByRole('button', { name: 'SWING', exact: true }).click();
+    await waitForRun(page);
+    await panel(page).getByLabel('Timeframe', { exact: true }).selectOption('4h');
+    await windowSelect(page).selectOption('1w');
+    await page.getByRole('button', { name: 'Backtest starten' }).click();
+    await waitForRun(page);
+    // The built-in 4h data ends on 17.05.2026 04:00: the week starts on 10.05.2026 04:00, after the lead.
+    await expect.poll(() => page.getByTestId('window-span').innerText()).toMatch(/^10\.05\.2026/);
+    // The counts name the week's bars, not the lead before it.
+    expect(await page.getByTestId('window-bars').innerText()).toMatch(/^43 Kerzen · 4H/);
+    expect(await page.getByTestId('market-line').innerText()).toContain('43 × 4H');
+    await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Trades', exact: true }).click();
+    // SWING's rules on the desk's 5-USDC account (a preset keeps the account): one short, entered and
+    // liquidated inside the week.
+    await expect.poll(() => page.getByTestId('trade-count').innerText()).toMatch(/^1 Trades/);
+    const exits = await page.locator('[data-testid=trade-log] tbody tr td:nth-child(2)').allInnerTexts();
+    expect(exits.filter((e) => /^\d\d\.\d\d\.\d{4}/.test(e)).map((e) => e.slice(0, 10))).toEqual(['14.05.2026']);
+    await page.screenshot({ path: path.join(artifacts, 'trust-week-window-1440.png') });
+    await page.context().close();
+  });
+
   it('marks a shown result as computed for other settings once they change', async () => {
     const page = await openDesk(1440, 900);
     await panel(page).getByLabel('Timeframe', { exact: true }).selectOption('4h');

@@ -39,7 +39,7 @@ const featuresMs = best(() => call('analysisFeatures', { handle: bars5m.handle, 
 // best match and for each recipe picked first.
 const cfg = { ...call('clearedConfig'), sampleWindow: 'all' };
 const win = call('barsForConfig', { cfg });
-const result = call('backtest', { handle: win.bars.handle, cfg });
+const result = call('backtest', { handle: win.bars.handle, cfg, from: win.from });
 const marked = result.trades.filter((t) => t.pnl > 0);
 const { features } = call('analysisFeatures', { handle: win.bars.handle, trades: marked });
 const { matches } = call('suggestFromMarks', { features, cfg });

@@ -35,14 +35,20 @@ for (const [label, search, args] of searches) {
   if (only && !search.startsWith(only)) continue;
   for (const [record, cfg, bars] of records) {
     const times = [];
+    const cpu = [];
     let tested = null;
     for (let i = 0; i < REPS; i++) {
       const t0 = performance.now();
+      const c0 = process.cpuUsage();
       const out = call('goalSearch', { search, cfg, bars, args });
+      const used = process.cpuUsage(c0);
       times.push(performance.now() - t0);
+      cpu.push((used.user + used.system) / 1000);
       tested = out.tested;
     }
-    const best = Math.min(...times);
-    console.log(`${label} · ${record}: ${best.toFixed(0)} ms (bestes von ${REPS}), ${tested} Backtests`);
+    // On a shared machine the CPU time of this one thread is the figure an idle desk would show.
+    console.log(
+      `${label} · ${record}: ${Math.min(...cpu).toFixed(0)} ms CPU, ${Math.min(...times).toFixed(0)} ms Wand (bestes von ${REPS}), ${tested} Backtests`,
+    );
   }
 }

@@ -50,7 +50,7 @@ describe.skipIf(!hasBacktest || !hasIntraday)('WebAssembly and native engine', (
     const cfg = core.call<StrategyConfig>('completeConfig', { cfg: { ...core.call<StrategyConfig>('baseConfig'), ...patch } });
     const { client } = await localEngine(datasetFetch().fetchFn);
     const win = await client.barsForConfig(cfg);
-    const wasm = await client.backtest(win.bars, cfg);
+    const wasm = await client.backtest(win.bars, cfg, win.from);
     const native = nativeRun('backtest', cfg) as { trades: unknown[] };
     expect(wasm.trades.length).toBeGreaterThan(0);
     expect(wasm).toEqual(native);
@@ -60,7 +60,8 @@ describe.skipIf(!hasBacktest || !hasIntraday)('WebAssembly and native engine', (
     const core = await loadCore();
     const cfg = core.call<StrategyConfig>('baseConfig');
     const { client } = await localEngine(datasetFetch().fetchFn);
-    const result = await client.backtest((await client.barsForConfig(cfg)).bars, cfg);
+    const win = await client.barsForConfig(cfg);
+    const result = await client.backtest(win.bars, cfg, win.from);
     const wasm = await client.monteCarlo(cfg, result, 2000);
     expect(wasm).not.toBeNull();
     expect(wasm).toEqual(nativeRun('montecarlo', cfg));

@@ -23,7 +23,12 @@ export interface EngineClient {
   merge1m(bars: Bar[]): Promise<number>;
   lastBarTime(base: BaseSeries): Promise<number>;
   liveTail(base: BaseSeries): Promise<Bar[]>;
-  backtest(bars: BarsInfo, cfg: StrategyConfig): Promise<BacktestResult>;
+  /**
+   * One run on held bars. `from` is the first tradable time (a window's start, `WindowedBars.from`):
+   * the bars before it only warm the indicators up, and the figures start there. Without it every
+   * bar is tradable.
+   */
+  backtest(bars: BarsInfo, cfg: StrategyConfig, from?: number): Promise<BacktestResult>;
   /** Bootstrap spread of the result's trades; null below 6 trades or on a failure. */
   monteCarlo(cfg: StrategyConfig, result: BacktestResult, paths?: number): Promise<MonteCarloResult | null>;
   raw<T>(op: string, args?: Record<string, unknown>): Promise<T>;
@@ -45,7 +50,7 @@ function typedClient(send: Send): EngineClient {
     merge1m: (bars) => call('merge', { base: '1m', bars }),
     lastBarTime: (base) => call('lastBarTime', { base }),
     liveTail: (base) => call('liveTail', { base }),
-    backtest: (bars, cfg) => call('backtest', { handle: bars.handle, cfg }),
+    backtest: (bars, cfg, from) => call('backtest', { handle: bars.handle, cfg, from }),
     monteCarlo: (cfg, result, paths = 2000) => call('monteCarlo', { cfg, result, paths }),
     raw: call,
   };

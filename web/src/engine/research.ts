@@ -12,10 +12,10 @@ export type GoalKind = 'winrate' | 'winloss' | 'besttf' | 'streak' | 'wfsearch' 
 const GOAL_KINDS: readonly string[] = ['winrate', 'winloss', 'besttf', 'streak', 'wfsearch', 'legs'];
 
 /** The core operation and request of a search. */
-export function searchRequest(search: SearchKind, cfg: StrategyConfig, bars: BarColumns, args?: object) {
+export function searchRequest(search: SearchKind, cfg: StrategyConfig, bars: BarColumns, args?: object, from?: number) {
   return GOAL_KINDS.includes(search)
-    ? { op: 'goalSearch', request: { search, cfg, bars, args: args ?? {} } }
-    : { op: 'research', request: { search, cfg, bars } };
+    ? { op: 'goalSearch', request: { search, cfg, bars, from, args: args ?? {} } }
+    : { op: 'research', request: { search, cfg, bars, from } };
 }
 
 /** A walk-forward fold as the core reports it. */
@@ -104,6 +104,8 @@ export interface ResearchClient {
     cfg: StrategyConfig,
     bars: BarsInfo,
     onProgress?: SearchProgress,
+    /** First tradable time of every backtest of the search (see EngineClient.backtest). */
+    from?: number,
     /** The goal searches' own values (target, wins and losses, amount and fixed values, …). */
     args?: object,
   ): Promise<SearchAnswers[K]>;
@@ -115,6 +117,7 @@ export interface ResearchRequest {
   search: SearchKind;
   cfg: StrategyConfig;
   bars: BarColumns;
+  from?: number;
   args?: object;
 }
 
@@ -143,7 +146,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   };
 
   return {
-    async search(kind, cfg, bars, onProgress, args) {
+    async search(kind, cfg, bars, onProgress, from, args) {
       stop();
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
@@ -170,7 +173,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
           reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
         };
       });
-      w.postMessage({ id, search: kind, cfg, bars: columns, args } satisfies ResearchRequest);
+      w.postMessage({ id, search: kind, cfg, bars: columns, from, args } satisfies ResearchRequest);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -181,13 +184,13 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
 export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
   let current = 0;
   return {
-    async search(kind, cfg, bars, onProgress, args) {
+    async search(kind, cfg, bars, onProgress, from, args) {
       const id = ++current;
       const columns = await engine.raw<BarColumns>('barColumns', { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const { op, request } = searchRequest(kind, cfg, columns, args);
+        const { op, request } = searchRequest(kind, cfg, columns, args, from);
         const answer = core.call(op, request);
         if (id !== current) throw new SearchCancelled();
         return answer as never;

@@ -86,6 +86,8 @@ export interface BarsInfo {
   first: number;
   last: number;
   timeframe: string;
+  /** Bars of a window's warm-up lead at the start (barsForConfig); they are not traded or measured. */
+  lead?: number;
 }
 
 /** `barsForConfig`: the window cut with its warm-up lead, and the window itself. */

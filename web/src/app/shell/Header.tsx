@@ -2,6 +2,7 @@ import { Play, Redo2, RefreshCw, Square, Undo2, WifiOff } from 'lucide-react';
 import { Button } from '../controls/Button';
 import { cn } from '../controls/cn';
 import { coreRules, deskStore, useDesk } from '../store';
+import type { BarsInfo } from '../../engine/types';
 import { BUILD_STAMP } from './buildStamp';
 import { useStaleText } from './shownResult';
 
@@ -12,12 +13,17 @@ export function timeframeLabel(id: string): string {
 }
 
 /** Title, the run controls and the market line. */
+/** Bars a run on these trades and measures: the length without the window's lead. */
+export function measuredBars(bars: BarsInfo): number {
+  return bars.length - (bars.lead ?? 0);
+}
+
 export function Header() {
   const running = useDesk((s) => s.running);
   const updating = useDesk((s) => s.updating);
   const canUndo = useDesk((s) => s.cfgPast.length > 0);
   const canRedo = useDesk((s) => s.cfgFuture.length > 0);
-  const barCount = useDesk((s) => s.bars.length);
+  const barCount = useDesk((s) => measuredBars(s.bars));
   // The count describes the bars shown (the last run's, or the built-in 4-hour series before it).
   const timeframe = useDesk((s) => s.bars.timeframe);
   const stale = useStaleText() !== null;

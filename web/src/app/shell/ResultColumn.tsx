@@ -11,7 +11,7 @@ import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
 import { runningText } from '../panels/overview/overviewTexts';
 import { TradesPanel } from '../panels/trades/TradesPanel';
 import { deskStore, useDesk, type DeskStore, type MobileTab } from '../store';
-import { timeframeLabel } from './Header';
+import { measuredBars, timeframeLabel } from './Header';
 import { useStaleText } from './shownResult';
 import { shownTab } from './tabs';
 import { WideTabBar } from './TabBars';
@@ -102,7 +102,7 @@ function WindowBox({ withSelect }: { withSelect: boolean }) {
   const hasResult = useDesk((s) => s.result !== null);
   const sampleStart = useDesk((s) => s.sampleStart);
   const sampleEnd = useDesk((s) => s.sampleEnd);
-  const barCount = useDesk((s) => s.bars.length);
+  const barCount = useDesk((s) => measuredBars(s.bars));
   const timeframe = useDesk((s) => s.bars.timeframe);
   return (
     <section className="flex flex-wrap items-start justify-between gap-4 rounded-md border border-border bg-surface p-3" data-testid="window-box">

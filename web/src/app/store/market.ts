@@ -142,7 +142,7 @@ export function marketActions(deps: MarketDeps): MarketActions {
         return;
       }
 
-      const result = await engine.backtest(win.bars, cfg);
+      const result = await engine.backtest(win.bars, cfg, win.from);
       // The engine answers asynchronously, so a run or update may have started meanwhile.
       if (!updateCurrent()) return yieldToNewer();
       if (!runCurrent() || (quiet && get().running)) {

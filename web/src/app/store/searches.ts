@@ -4,11 +4,11 @@ import type { RunResearch } from './kit';
 
 export function deskResearch(client: ResearchClient): RunResearch {
   return {
-    zeroTradeSearch: (cfg, win) => client.search('zerotrade', cfg, win.bars),
-    computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars),
-    autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress),
-    walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress),
-    goalSearch: (kind, args, cfg, win, progress) => client.search(kind, cfg, win.bars, progress, args),
+    zeroTradeSearch: (cfg, win) => client.search('zerotrade', cfg, win.bars, undefined, win.from),
+    computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars, undefined, win.from),
+    autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress, win.from),
+    walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress, win.from),
+    goalSearch: (kind, args, cfg, win, progress) => client.search(kind, cfg, win.bars, progress, win.from, args),
     cancel: () => client.cancel(),
   };
 }

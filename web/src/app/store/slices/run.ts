@@ -49,7 +49,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
           if (win.bars.length < MIN_RUN_BARS) throw new RunFailure(TOO_FEW_BARS);
           set({ status: 'Backtest …' });
           let cfg = startCfg;
-          let result = await engine.backtest(win.bars, cfg);
+          let result = await engine.backtest(win.bars, cfg, win.from);
           if (!isCurrent()) return null;
           let summary: string | null = null;
           if (result.nTrades === 0 && research.zeroTradeSearch) {
@@ -107,7 +107,7 @@ export const runSlice: DeskSlice<RunSlice> = (kit) => (set, get) => {
         cfg: startCfg,
         fallback: 'Monte Carlo fehlgeschlagen',
         compute: async (win, isCurrent) => {
-          const res = await engine.backtest(win.bars, startCfg);
+          const res = await engine.backtest(win.bars, startCfg, win.from);
           if (!isCurrent()) return null;
           const mc = await engine.monteCarlo(startCfg, res, MC_PATHS_ACTION);
           return {
