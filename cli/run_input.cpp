@@ -17,6 +17,21 @@
 
 namespace lodrin::cli {
 
+SearchOptions searchOptions(const Args& args, const RunBars& run) {
+  constexpr int kMaxThreads = 256;
+  SearchOptions options;
+  options.tradeFrom = run.tradeFrom;
+  options.threads = hardwareThreads();
+  if (!hasFlag(args, "--threads")) return options;
+  const std::string text = option(args, "--threads");
+  int threads = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || threads < 1 || threads > kMaxThreads)
+    throw std::invalid_argument("--threads erwartet eine ganze Zahl von 1 bis " + std::to_string(kMaxThreads) + ".");
+  options.threads = threads;
+  return options;
+}
+
 namespace {
 
 
@@ -106,21 +121,6 @@ std::string requireConfigPath(const Args& args) {
   const std::string path = option(args, "--config");
   if (path.empty()) throw std::invalid_argument("Option --config CFG.json fehlt.");
   return path;
-}
-
-SearchOptions searchOptions(const Args& args, const RunBars& run) {
-  constexpr int kMaxThreads = 256;
-  SearchOptions options;
-  options.tradeFrom = run.tradeFrom;
-  options.threads = hardwareThreads();
-  if (!hasFlag(args, "--threads")) return options;
-  const std::string text = option(args, "--threads");
-  int threads = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), threads);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || threads < 1 || threads > kMaxThreads)
-    throw std::invalid_argument("--threads erwartet eine ganze Zahl von 1 bis " + std::to_string(kMaxThreads) + ".");
-  options.threads = threads;
-  return options;
 }
 
 int guarded(const char* usage, const std::function<int()>& body) {

@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "core/config/strategy_config.h"
 #include "core/data/bar.h"
+#include "core/research/search_runtime.h"
 #include "core/engine/result.h"
 #include "core/research/search_runtime.h"
 
@@ -36,12 +37,13 @@ struct RunBars {
 // datasets as for a file, for fewer than 20 bars.
 RunBars barsForRun(const Args& args, const StrategyConfig& cfg);
 
+// A search on the run's bars: trading from its first tradable time, on the threads of
+// "--threads N" (1 … 256), else every core of the machine. Throws std::invalid_argument (wrong
+// usage) for any other thread count.
+SearchOptions searchOptions(const Args& args, const RunBars& run);
+
 // Path of "--config CFG.json"; throws std::invalid_argument (wrong usage) when it is missing.
 std::string requireConfigPath(const Args& args);
-
-// Options of a search command on the run's bars: their first tradable time, and `--threads N`
-// (1 … 256, default all cores). Throws std::invalid_argument (wrong usage) for any other value.
-SearchOptions searchOptions(const Args& args, const RunBars& run);
 
 // Runs a command body: wrong usage (std::invalid_argument) exits with 2 and a German message plus
 // the usage line, other failures with 1.

@@ -11,6 +11,7 @@
 #include "core/data/base_series.h"
 #include "core/data/series.h"
 #include "core/data/series_registry.h"
+#include "core/research/search_runtime.h"
 
 namespace lodrin::bridge {
 
@@ -25,6 +26,7 @@ Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
 Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
+Operations goalOps();  // goal searches and the price-leg search (goal_ops.cpp)
 Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
 Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
 Operations lookaheadOps();  // the lookahead check (lookahead_ops.cpp)
@@ -37,6 +39,7 @@ inline constexpr Operations (*kDomains[])() = {
     engineOps,
     analysisOps,
     researchOps,
+    goalOps,
     parserOps,
     catalogOps,
     lookaheadOps,
@@ -49,6 +52,10 @@ SeriesRegistry& registry();
 // Registers bars for the main thread under the request's owner (ownerArg) and answers
 // {handle, length, first, last, timeframe}.
 json barsInfo(const SharedSeries& s, const std::string& timeframe, const json& req = json::object());
+
+// Search options of a request: one thread, trading from its "from" time, progress leaving the
+// module through Module.onSearchProgress.
+SearchOptions reportingSearchOptions(const json& req);
 
 // The bars of a handle from barsInfo; throws (German) when it was released or is no longer held.
 SharedSeries handleBars(const json& handle);

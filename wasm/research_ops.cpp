@@ -48,18 +48,22 @@ Series columnBars(const json& cols) {
   return out;
 }
 
+SearchOptions reportingSearchOptions(const json& req) {
+  SearchOptions options;
+  options.tradeFrom = tradeFromArg(req);
+  options.progress = [](long long done, long long total) {
+    lodrin_search_progress(static_cast<double>(done), static_cast<double>(total));
+  };
+  return options;
+}
+
 namespace {
 
 json research(const json& req) {
   const std::string search = req.at("search").get<std::string>();
   const StrategyConfig cfg = completeConfig(req.at("cfg"));
   const Series bars = columnBars(req.at("bars"));
-  SearchOptions options;
-  options.tradeFrom = tradeFromArg(req);
-  options.progress = [](long long done, long long total) {
-    lodrin_search_progress(static_cast<double>(done), static_cast<double>(total));
-  };
-  Evaluator ev(options);
+  Evaluator ev(reportingSearchOptions(req));
   if (search == "hints") return tuneHintsToJson(computeTuneHints(cfg, bars, ev));
   if (bars.empty()) throw std::invalid_argument("Keine Kerzen im gewählten Zeitraum.");
   if (search == "zerotrade") {

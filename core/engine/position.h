@@ -109,7 +109,7 @@ class Account {
   // beyond the cash the account stands at zero, not below.
   void floorCashAtZero();
 
-  const TradeTally& tally() const { return tally_; }
+  const RunTradeTally& tally() const { return tally_; }
   std::vector<Trade> takeTrades() { return std::move(trades_); }
 
  private:
@@ -132,7 +132,7 @@ class Account {
   bool exhausted_ = false;
   std::int64_t lastFunding_ = 0;
   std::optional<Position> position_;
-  TradeTally tally_;
+  RunTradeTally tally_;
   std::vector<Trade> trades_;
 };
 

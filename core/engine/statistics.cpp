@@ -59,7 +59,7 @@ void walkBuyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int wa
 
 }  // namespace
 
-void TradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort) {
+void RunTradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort) {
   ++nTrades;
   if (pnl > 0) {
     ++nWins;
@@ -176,7 +176,7 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
                             std::vector<Trade> trades) {
   EquityCurve curve(bars, true);
   for (std::size_t i = 0; i < equity.size(); ++i) curve.record(i, equity[i]);
-  TradeTally tally;
+  RunTradeTally tally;
   for (const Trade& t : trades) tally.add(t.pnl, t.rMultiple, t.side == "long", t.side == "short");
   BacktestResult r = summarizeFigures(cfg, bars, curve, tally);
   r.equity = curve.takePoints();
@@ -186,7 +186,7 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
 }
 
 BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars, const EquityCurve& equity,
-                                const TradeTally& trades) {
+                                const RunTradeTally& trades) {
   BacktestResult r;
   r.name = cfg.name;
   r.initial = cfg.capital;

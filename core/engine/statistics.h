@@ -24,7 +24,7 @@ BacktestResult summarizeRun(const StrategyConfig& cfg, std::span<const Bar> bars
                             std::vector<Trade> trades);
 
 // Counts and sums of a run's trades in closing order, as the result's trade figures read them.
-struct TradeTally {
+struct RunTradeTally {
   int nTrades = 0, nWins = 0, nLosses = 0, longN = 0, shortN = 0;
   double grossProfit = 0, losses = 0, sumR = 0, longPnl = 0, shortPnl = 0;
   void add(double pnl, double rMultiple, bool isLong, bool isShort);
@@ -86,7 +86,7 @@ class EquityCurve {
 
 // The figures of a run (every field but the curves and the trade list).
 BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars, const EquityCurve& equity,
-                                const TradeTally& trades);
+                                const RunTradeTally& trades);
 
 // The buy-and-hold curve thinned as downsampleCurve thins it, without a value per bar.
 std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,

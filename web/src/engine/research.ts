@@ -4,7 +4,12 @@ import type { EngineModule } from './wasm';
 import type { BacktestResult, BarsInfo, StrategyConfig, Trade, TuneHintMap } from './types';
 
 /** The searches of the research layer the desk runs (the core's "research" operation). */
-export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck' | 'lookahead';
+export type SearchKind = 'hints' | 'zerotrade' | 'autotune' | 'wfcheck' | 'lookahead' | GoalKind;
+
+/** The goal searches and the price-leg search (the core's "goalSearch" operation). */
+export type GoalKind = 'winrate' | 'winloss' | 'besttf' | 'streak' | 'wfsearch' | 'legs';
+
+const GOAL_KINDS: readonly string[] = ['winrate', 'winloss', 'besttf', 'streak', 'wfsearch', 'legs'];
 
 /** A walk-forward fold as the core reports it. */
 export interface WalkForwardFold {
@@ -57,6 +62,12 @@ export interface SearchAnswers {
   autotune: SearchOutcome;
   wfcheck: SearchOutcome;
   lookahead: LookaheadReport;
+  winrate: SearchOutcome;
+  winloss: SearchOutcome;
+  besttf: SearchOutcome;
+  streak: SearchOutcome;
+  wfsearch: SearchOutcome;
+  legs: SearchOutcome;
 }
 
 /** The lookahead check: runs on bars cut after trade entries, and the first trade that changed. */
@@ -74,8 +85,10 @@ export interface LookaheadReport {
   } | null;
 }
 
-/** The core operation of a search: the lookahead check is one of its own, the rest are "research". */
-const searchOp = (kind: SearchKind): string => (kind === 'lookahead' ? 'lookahead' : 'research');
+/** The core operation of a search: goal searches and price legs are "goalSearch", the lookahead check
+ * is one of its own, the rest are "research". */
+const searchOp = (kind: SearchKind): string =>
+  GOAL_KINDS.includes(kind) ? 'goalSearch' : kind === 'lookahead' ? 'lookahead' : 'research';
 
 export type SearchProgress = (done: number, total: number) => void;
 
@@ -109,6 +122,8 @@ export interface ResearchClient {
     onProgress?: SearchProgress,
     /** First tradable time of every backtest of the search (see EngineClient.backtest). */
     from?: number,
+    /** The goal searches' own values (target, wins and losses, amount and fixed values, …). */
+    args?: object,
   ): Promise<SearchAnswers[K]>;
   cancel(): void;
 }
@@ -125,6 +140,7 @@ export interface ResearchRequest {
   cfg: StrategyConfig;
   bars: BarColumns | BarBlock;
   from?: number;
+  args?: object;
 }
 
 /** How a search gets its bars from the engine worker: the lookahead check as a typed block. */
@@ -137,9 +153,11 @@ export function runSearch(
   cfg: StrategyConfig,
   bars: BarColumns | BarBlock,
   from?: number,
+  args?: object,
 ): unknown {
-  if ('columns' in bars) return core.callWithDoubles(searchOp(search), { search, cfg, from }, 'bars', bars.columns, bars.length);
-  return core.call(searchOp(search), { search, cfg, bars, from });
+  const request = GOAL_KINDS.includes(search) ? { search, cfg, from, args: args ?? {} } : { search, cfg, from };
+  if ('columns' in bars) return core.callWithDoubles(searchOp(search), request, 'bars', bars.columns, bars.length);
+  return core.call(searchOp(search), { ...request, bars });
 }
 
 export type ResearchReply =
@@ -167,7 +185,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   };
 
   return {
-    async search(kind, cfg, bars, onProgress, from) {
+    async search(kind, cfg, bars, onProgress, from, args) {
       stop();
       const id = nextId++;
       // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
@@ -195,7 +213,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
         };
       });
       const transfer = 'columns' in columns ? [columns.columns.buffer as ArrayBuffer] : [];
-      w.postMessage({ id, search: kind, cfg, bars: columns, from } satisfies ResearchRequest, transfer);
+      w.postMessage({ id, search: kind, cfg, bars: columns, from, args } satisfies ResearchRequest, transfer);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -206,13 +224,13 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
 export function localResearchClient(engine: EngineClient, core: EngineModule): ResearchClient {
   let current = 0;
   return {
-    async search(kind, cfg, bars, onProgress, from) {
+    async search(kind, cfg, bars, onProgress, from, args) {
       const id = ++current;
       const columns = await engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = runSearch(core, kind, cfg, columns, from);
+        const answer = runSearch(core, kind, cfg, columns, from, args);
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {

@@ -10,7 +10,7 @@ const core = EngineModule.load();
 const PROGRESS_EVERY_MS = 40;
 
 scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
-  const { id, search, cfg, bars, from } = event.data;
+  const { id, search, cfg, bars, from, args } = event.data;
   let reply: ResearchReply;
   try {
     const engine = await core;
@@ -21,7 +21,7 @@ scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
       last = now;
       scope.postMessage({ id, progress: { done, total } } satisfies ResearchReply);
     });
-    reply = { id, ok: runSearch(engine, search, cfg, bars, from) };
+    reply = { id, ok: runSearch(engine, search, cfg, bars, from, args) };
   } catch (e) {
     reply = { id, error: errorMessage(e) || 'Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.' };
   }

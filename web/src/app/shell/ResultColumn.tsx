@@ -5,6 +5,7 @@ import { SampleWindowSelect } from '../controls/SampleWindowSelect';
 import { AnalyzePanel } from '../panels/analyze/AnalyzePanel';
 import { ChatPanel } from '../panels/chat/ChatPanel';
 import { DownloadsPanel } from '../panels/downloads/DownloadsPanel';
+import { ExperimentalPanel } from '../panels/experimental/ExperimentalPanel';
 import { ResultOverview } from '../panels/overview/ResultOverview';
 import { StrategiesPanel } from '../panels/strategies/StrategiesPanel';
 import { runningText } from '../panels/overview/overviewTexts';
@@ -68,6 +69,9 @@ export function ResultColumn() {
       </Panel>
       <Panel id="analyze" shown={shown}>
         <AnalyzePanel />
+      </Panel>
+      <Panel id="experimental" shown={shown}>
+        <ExperimentalPanel />
       </Panel>
       <Panel id="text2" shown={shown}>
         <ChatPanel />

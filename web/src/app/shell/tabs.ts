@@ -26,7 +26,7 @@ export const TABS: readonly TabInfo[] = [
   { id: 'charts', narrow: 'Ergebnis', icon: Activity, wide: 'Ergebnis', ready: true },
   { id: 'trades', narrow: 'Trades', icon: List, wide: 'Trades', ready: true },
   { id: 'analyze', narrow: 'Analyze', icon: ScanSearch, wide: 'Analyze', ready: true },
-  { id: 'experimental', narrow: 'Exp.', icon: FlaskConical, wide: 'EXPERIMENTAL', ready: false },
+  { id: 'experimental', narrow: 'Exp.', icon: FlaskConical, wide: 'EXPERIMENTAL', ready: true },
   { id: 'text2', narrow: 'T2S', icon: MessageSquareText, wide: 'Rido2Zuzuvadi', ready: true },
   { id: 'strategies', narrow: 'Strat.', icon: BookMarked, wide: 'Strategies', ready: true },
   { id: 'downloads', narrow: 'DL', icon: Download, wide: 'Downloads', ready: true },

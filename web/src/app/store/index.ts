@@ -5,7 +5,17 @@ import type { DeskStore } from './types';
 
 export { createDeskStore } from './createDeskStore';
 export type { DeskDeps, DeskStoreApi } from './createDeskStore';
-export type { DeskKit, DeskSlice, ResearchActionOptions, RunFrameOptions, RunResearch, SearchOutcome } from './kit';
+export type {
+  DeskKit,
+  DeskSlice,
+  FixedValues,
+  GoalSearchArgs,
+  GoalSearchKind,
+  ResearchActionOptions,
+  RunFrameOptions,
+  RunResearch,
+  SearchOutcome,
+} from './kit';
 export type * from './types';
 
 // The page's one store and the main thread's configuration rules, installed once at start-up

@@ -22,10 +22,38 @@ export interface RunResearch {
   /** Auto-Tune and the walk-forward check; `progress` hears backtests done and planned so far. */
   autoTune?(cfg: StrategyConfig, win: WindowedBars, progress: SearchProgress): Promise<SearchOutcome>;
   walkForwardCheck?(cfg: StrategyConfig, win: WindowedBars, progress: SearchProgress): Promise<SearchOutcome>;
+  /** A goal search or the price-leg search of the experimental panel. */
+  goalSearch?(
+    kind: GoalSearchKind,
+    args: GoalSearchArgs,
+    cfg: StrategyConfig,
+    win: WindowedBars,
+    progress: SearchProgress,
+  ): Promise<SearchOutcome>;
   /** Stops the search in flight at once; its promise rejects and nothing is published. */
   cancel?(): void;
   /** The lookahead check of a run, on a worker of its own (a newer check stops the older one). */
   lookahead?(cfg: StrategyConfig, bars: BarsInfo, from: number): Promise<LookaheadReport>;
+}
+
+export type GoalSearchKind = 'winrate' | 'winloss' | 'besttf' | 'streak' | 'wfsearch' | 'legs';
+
+/** The values a goal search needs besides the configuration and its bars. */
+export interface GoalSearchArgs {
+  target?: number;
+  wins?: number;
+  losses?: number;
+  ignoreLocks?: boolean;
+  amount?: number;
+  fixed?: FixedValues;
+}
+
+/** Values the user fixes for the price-leg search; absent ones are derived from the legs. */
+export interface FixedValues {
+  capital?: number;
+  leverage?: number;
+  tpPct?: number;
+  slPct?: number;
 }
 
 export type SearchProgress = (done: number, total: number) => void;
@@ -60,6 +88,12 @@ export interface ResearchActionOptions {
   search: (cfg: StrategyConfig, win: WindowedBars, isCurrent: () => boolean) => Promise<SearchOutcome | null>;
   /** Auto-Tune leaves the marked trades as they were. */
   keepSelected?: boolean;
+  /** A starting configuration other than the current one; it is published at the start. */
+  cfg?: StrategyConfig;
+  /** The configuration published at the end (default: the outcome's through the starting locks). */
+  publishCfg?: (outcome: StrategyConfig, start: StrategyConfig) => StrategyConfig;
+  /** The outcome's walk-forward report is not shown. */
+  dropWf?: boolean;
 }
 
 /** Values that live beside the state and are never shown. */
@@ -167,25 +201,29 @@ export function deskKit(
       set({ error: failed, tuneSummary: null });
       return;
     }
-    const startCfg = { ...get().cfg };
+    const startCfg = { ...(opts.cfg ?? get().cfg) };
     set(snapshot(true));
     void runFrame({
       status: opts.status,
+      start: opts.cfg ? { cfg: startCfg } : undefined,
       cfg: startCfg,
       fallback: opts.fallback,
       compute: async (win, isCurrent) => {
         const outcome = await opts.search(startCfg, win, isCurrent);
         if (!isCurrent()) return null;
         if (!outcome) throw new RunFailure('');
-        const tuneHints = deps.research?.computeTuneHints ? await deps.research.computeTuneHints(outcome.cfg, win) : {};
-        const mc = await engine.monteCarlo(outcome.cfg, outcome.result, MC_PATHS_RUN);
+        const cfg = opts.publishCfg ? opts.publishCfg(outcome.cfg, startCfg) : rules.applyLocked(startCfg, outcome.cfg);
+        const hintsCfg = opts.publishCfg ? cfg : outcome.cfg;
+        const tuneHints = deps.research?.computeTuneHints ? await deps.research.computeTuneHints(hintsCfg, win) : {};
+        if (!isCurrent()) return null;
+        const mc = await engine.monteCarlo(hintsCfg, outcome.result, MC_PATHS_RUN);
         return {
-          cfg: rules.applyLocked(startCfg, outcome.cfg),
+          cfg,
           bars: win.bars,
           result: outcome.result,
           tuneHints,
           tuneSummary: outcome.summary,
-          wf: outcome.wf ?? null,
+          wf: opts.dropWf ? null : (outcome.wf ?? null),
           mc,
           sampleStart: win.from,
           sampleEnd: win.to,

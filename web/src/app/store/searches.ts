@@ -8,6 +8,7 @@ export function deskResearch(client: ResearchClient, checks?: ResearchClient): R
     computeTuneHints: (cfg, win) => client.search('hints', cfg, win.bars, undefined, win.from),
     autoTune: (cfg, win, progress) => client.search('autotune', cfg, win.bars, progress, win.from),
     walkForwardCheck: (cfg, win, progress) => client.search('wfcheck', cfg, win.bars, progress, win.from),
+    goalSearch: (kind, args, cfg, win, progress) => client.search(kind, cfg, win.bars, progress, win.from, args),
     cancel: () => client.cancel(),
     ...(checks ? { lookahead: (cfg, bars, from) => checks.search('lookahead', cfg, bars, undefined, from) } : {}),
   };

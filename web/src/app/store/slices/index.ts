@@ -10,6 +10,7 @@ import { analysisSlice, type AnalysisSlice } from './analysis';
 import { chatSlice, type ChatSlice } from './chat';
 import { catalogSlice, type CatalogSlice } from './catalog';
 import { configSlice, type ConfigSlice } from './config';
+import { goalsSlice, type GoalsSlice } from './goals';
 import { lookaheadSlice, type LookaheadSlice } from './lookahead';
 import { marketSlice, type MarketSlice } from './market';
 import { persistenceSlice, type PersistenceSlice } from './persistence';
@@ -38,7 +39,8 @@ export type DeskStore = ConfigSlice &
   CatalogSlice &
   PriceChartSlice &
   LookaheadSlice &
-  PinSlice;
+  PinSlice &
+  GoalsSlice;
 
 /** Builds every slice of the desk on one kit; the spread is the whole store, checked as `DeskStore`. */
 export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
@@ -56,6 +58,7 @@ export const deskSlices: DeskSlice<DeskStore> = (kit) => (...a) => ({
   ...priceChartSlice(kit)(...a),
   ...lookaheadSlice(kit)(...a),
   ...pinSlice(kit)(...a),
+  ...goalsSlice(kit)(...a),
 });
 
 /** Compiles only while the slices together keep every stored and tested field and action name. */
