@@ -1,20 +1,9 @@
 // What every browser test shares: Debian's Chromium, headless, and waiting for a run to finish.
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
+import { launchChromium } from '../scripts/chromium.mjs';
 
-export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+export async function launchBrowser(): Promise<Browser> {
+  return (await launchChromium()).browser;
 }
 
 /** Waits until the result column is busy (if the run starts at all) and then idle again. */

@@ -4,9 +4,10 @@
 // refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 const PIN_KEY = 'lodrin-pinned-run';
@@ -41,11 +42,7 @@ describe('price chart, lookahead check and pinned run in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();

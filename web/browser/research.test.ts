@@ -4,9 +4,10 @@
 // exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
+import { launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -23,12 +24,6 @@ const improveCard = () => page.getByTestId('improve-card');
 const walkForwardCard = () => page.getByTestId('walk-forward');
 const keyFigure = (label: string) =>
   page.locator('[data-testid=key-figures] [data-slot=figure]').filter({ hasText: label }).locator('[data-slot=figure-value]');
-
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
 
 /** What a published outcome changes: the summary line, the trade count and the configuration name. */
 async function published() {
@@ -50,11 +45,7 @@ describe('the searches in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();
@@ -74,7 +65,7 @@ describe('the searches in the browser', () => {
     await block('EMA Cross').getByRole('switch', { name: 'EMA Cross' }).click();
     expect(await block('EMA Cross').count()).toBe(0);
     await page.getByRole('button', { name: 'Backtest starten' }).click();
-    await waitForRun();
+    await waitForRun(page);
     const text = await summary().innerText();
     expect(text).toMatch(/^0 Trades → kleinste Werte \(\d+ Tests\): .*EMA Cross an.*\. Jetzt \d+ Trades\.$/);
     const trades = Number(/Jetzt (\d+) Trades/.exec(text)![1]);
@@ -86,13 +77,13 @@ describe('the searches in the browser', () => {
   it('"Strategie verbessern" publishes its winner with the walk-forward table and the hints', async () => {
     // The "TOP" preset on 4h: its winner's tuning hints include some that matter.
     await chip('TOP').getByRole('button', { name: 'TOP', exact: true }).click();
-    await waitForRun();
+    await waitForRun(page);
     const before = { ...(await published()), hints: await setup().locator('[data-slot=hint-line]').allInnerTexts() };
     expect(before.walkForward).toBe(0);
     await startImprove();
     expect(await page.getByTestId('job-progress').innerText()).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
     expect(await page.getByRole('button', { name: 'Abbrechen' }).count()).toBe(1);
-    await waitForRun();
+    await waitForRun(page);
     const text = await summary().innerText();
     expect(text).toMatch(/^(Auto-Tune \(\d+ Tests(, Mini-Konto 5–100 USDC)?\): .+\. |Keine bessere Variante unter \d+ Tests\. )Walk-Forward \d+ Fenster · OOS /);
 
@@ -131,7 +122,7 @@ describe('the searches in the browser', () => {
     await startImprove();
     // Loading a preset starts a run: it takes over from the search.
     await chip('V2 Regime').getByRole('button', { name: 'V2 Regime', exact: true }).click();
-    await waitForRun();
+    await waitForRun(page);
     await page.waitForTimeout(1_500);
     const after = await published();
     expect(after.name).toBe('V2 Regime-Adaptive');
