@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "core/indicators/column.h"
 #include "core/indicators/volume.h"
@@ -50,23 +53,34 @@ struct Profile {
   }
   bool hasRange() const { return hi > lo; }
 
-  // Adds one bar's volume to the bin of its typical price. A bar without a typical price has no
-  // place in a price profile and is left out of the bins and the total alike.
-  void add(double tp, double vol) {
-    const double width = (hi - lo) / kBins;
-    const double q = std::floor((tp - lo) / width);
-    if (std::isnan(q)) return;
-    const int b = q < 0 ? 0 : q > kBins - 1 ? kBins - 1 : static_cast<int>(q);
+  // Bin of a typical price under the current range: floor((tp - lo) / width) clamped to 0..47,
+  // or -1 when that is not a number (a bar without a typical price has no place in a price
+  // profile). Truncation equals floor on the values that are not clamped.
+  int binOf(double tp) const {
+    const double y = (tp - lo) / ((hi - lo) / kBins);
+    if (std::isnan(y)) return -1;
+    return y >= kBins - 1 ? kBins - 1 : y > 0 ? static_cast<int>(y) : 0;
+  }
+
+  // Adds one bar's volume to bin b (-1: the bar is left out of the bins and the total alike).
+  // `grows` stays true while every volume added is a finite number >= 0.
+  void add(int b, double vol) {
+    if (b < 0) return;
     total += vol;
     bins[b] += vol;
+    grows = grows && vol >= 0 && vol <= kMaxVolume;
   }
 
   // Recomputes bins and total from bars first..last with the current range.
   void rebin(const ProfileInput& in, std::size_t first, std::size_t last) {
     total = 0;
     bins.fill(0);
-    for (std::size_t k = first; k <= last; ++k) add(in.typical(k), volumeOrZero(in.v[k]));
+    grows = true;
+    for (std::size_t k = first; k <= last; ++k) add(binOf(in.typical(k)), volumeOrZero(in.v[k]));
   }
+
+  static constexpr double kMaxVolume = std::numeric_limits<double>::max();
+  bool grows = true;
 
   ProfileLevels levels(double share) const;
 };
@@ -76,31 +90,142 @@ double clampShare(double share) {
   return std::clamp(share, 0.5, 0.9);
 }
 
-ProfileLevels Profile::levels(double share) const {
-  const double width = (hi - lo) / kBins;
+int pointOfControl(const std::array<double, kBins>& bins) {
   int poc = 0;
   for (int b = 1; b < kBins; ++b)
     if (bins[b] > bins[poc]) poc = b;
-  const double target = total * share;
-  int lower = poc, upper = poc;
-  double area = bins[poc];
-  // Widen toward the larger neighbour; at an edge only the other side can grow. The side is chosen
-  // by position, not by a sentinel volume, so no bin content (negative, NaN) can push an edge past
-  // the ends.
-  while (area < target && (lower > 0 || upper < kBins - 1)) {
+  return poc;
+}
+
+// One step of the value-area walk from the bins lower..upper: widen toward the larger neighbour;
+// at an edge only the other side can grow. The side is chosen by position, not by a sentinel
+// volume, so no bin content (negative, NaN) can push an edge past the ends. Written without a
+// branch on the volumes: which side is larger is a coin toss on market data.
+struct AreaStep {
+  int lower, upper;
+  double area;
+  bool canGrow() const { return lower > 0 || upper < kBins - 1; }
+  void grow(const std::array<double, kBins>& bins) {
     const bool canLower = lower > 0;
     const bool canRaise = upper < kBins - 1;
-    const double below = canLower ? bins[lower - 1] : 0;
-    const double above = canRaise ? bins[upper + 1] : 0;
-    if (canLower && (!canRaise || below >= above)) {
-      --lower;
-      area += below;
-    } else {
-      ++upper;
-      area += above;
-    }
+    const double below = bins[canLower ? lower - 1 : 0];
+    const double above = bins[canRaise ? upper + 1 : kBins - 1];
+    const bool down = canLower && (!canRaise || below >= above);
+    lower -= down;
+    upper += !down;
+    area += down ? below : above;
   }
-  return {lo + (poc + 0.5) * width, lo + (upper + 1) * width, lo + lower * width};
+};
+
+ProfileLevels edges(const Profile& p, int poc, int lower, int upper) {
+  const double width = (p.hi - p.lo) / kBins;
+  return {p.lo + (poc + 0.5) * width, p.lo + (upper + 1) * width, p.lo + lower * width};
+}
+
+ProfileLevels Profile::levels(double share) const {
+  const int poc = pointOfControl(bins);
+  const double target = total * share;
+  AreaStep at{poc, poc, bins[poc]};
+  while (at.area < target && at.canGrow()) at.grow(bins);
+  return edges(*this, poc, at.lower, at.upper);
+}
+
+using BinSet = std::uint64_t;  // bit b: bin b
+BinSet binBit(int b) { return b < 0 ? 0 : BinSet{1} << b; }
+
+// The value-area walk of a session profile, kept step by step. When bars change only some bins,
+// the walk resumes at the first step that looked at one of them: the steps before it compared and
+// summed other bins against a target that cannot have shrunk (volumes >= 0, and the total only
+// gains the new bar), so they come out the same, as long as the point of control stays. The
+// doubles are those of Profile::levels.
+class SessionWalk {
+ public:
+  // Walks the whole profile (after a rebin, or while some volume is not a finite number >= 0).
+  ProfileLevels full(const Profile& p, double share) { return restart(p, pointOfControl(p.bins), share); }
+
+  // The profile after only bin b grew (b = -1: the bar was left out, so nothing changed).
+  ProfileLevels grown(const Profile& p, int b, double share) {
+    if (b < 0) return walk(p, share);
+    const double v = p.bins[b], top = p.bins[poc_];
+    if (b != poc_ && (v > top || (v == top && b < poc_))) return restart(p, b, share);
+    return resume(p, binBit(b), share);
+  }
+
+  // The profile after the bins in `changed` took other sums (any direction).
+  ProfileLevels changed(const Profile& p, BinSet changed, double share) {
+    const int poc = pointOfControl(p.bins);
+    if (poc != poc_) return restart(p, poc, share);
+    return resume(p, changed, share);
+  }
+
+ private:
+  ProfileLevels restart(const Profile& p, int poc, double share) {
+    poc_ = poc;
+    count_ = 1;
+    steps_[0] = {poc, poc, p.bins[poc]};
+    return walk(p, share);
+  }
+
+  ProfileLevels resume(const Profile& p, BinSet changed, double share) {
+    if (changed & binBit(poc_)) return restart(p, poc_, share);
+    std::size_t keep = count_ - 1;
+    for (BinSet rest = changed; rest != 0 && keep > 0; rest &= rest - 1)
+      keep = std::min(keep, firstLookAt(std::countr_zero(rest)));
+    count_ = keep + 1;
+    return walk(p, share);
+  }
+
+  // Index of the first kept step whose next growth compares bin b, or the last step.
+  std::size_t firstLookAt(int b) const {
+    const std::size_t last = count_ - 1;
+    std::size_t k = 0;
+    if (b < poc_) {
+      if (steps_[last].lower > b + 1) return last;
+      while (steps_[k].lower != b + 1) ++k;
+    } else {
+      if (steps_[last].upper < b - 1) return last;
+      while (steps_[k].upper != b - 1) ++k;
+    }
+    return k;
+  }
+
+  ProfileLevels walk(const Profile& p, double share) {
+    const double target = p.total * share;
+    AreaStep at = steps_[count_ - 1];
+    while (at.area < target && at.canGrow()) {
+      at.grow(p.bins);
+      steps_[count_++] = at;
+    }
+    return edges(p, poc_, at.lower, at.upper);
+  }
+
+  int poc_ = 0;
+  std::array<AreaStep, kBins> steps_{};  // the states after 0, 1, 2 ... growths (at most 47)
+  std::size_t count_ = 0;
+};
+
+// The bins of a session's bars first..last after its range moved: each bar's bin is recomputed
+// (`bin` holds them), and only the bins that lost or gained a bar are summed again, over their
+// bars in bar order, so every bin holds the sum a rebin gives. Returns those bins; nullopt when a
+// bar's place in the profile came or went (then the caller rebins).
+std::optional<BinSet> moveBins(Profile& p, const ProfileInput& in, std::size_t first, std::size_t last,
+                               std::vector<std::int8_t>& bin) {
+  BinSet changed = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const int now = p.binOf(in.tp[k]);
+    const int before = bin[k];
+    if (now == before) continue;
+    if ((now < 0) != (before < 0)) return std::nullopt;
+    changed |= binBit(now) | binBit(before);
+    bin[k] = static_cast<std::int8_t>(now);
+  }
+  if (changed == 0) return changed;
+  for (BinSet rest = changed; rest != 0; rest &= rest - 1) p.bins[std::countr_zero(rest)] = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const int b = bin[k];
+    if (changed & binBit(b)) p.bins[b] += volumeOrZero(in.v[k]);
+  }
+  return changed;
 }
 
 // Levels of a range without extent: the last close, and the range's own price where it has one.
@@ -130,10 +255,13 @@ void store(ProfileSeries& out, std::size_t i, const ProfileLevels& lv) {
 }
 
 // Session profiles, built incrementally: while the day's range holds, a bar only adds its volume
-// to one bin (the same sums in the same order as a rebuild); a new high or low rebins the day.
+// to one bin (the same sums in the same order as a rebuild); a new high or low re-sums the bins
+// whose bars it moved.
 void sessionSeries(const ProfileInput& in, const Column<std::int64_t>& t, double share,
                    ProfileSeries& out) {
   Profile p;
+  SessionWalk walk;
+  std::vector<std::int8_t> bin(in.n);  // each bar's bin under its day's current range
   std::size_t start = 0;
   bool binned = false;
   std::int64_t day = 0;
@@ -150,13 +278,25 @@ void sessionSeries(const ProfileInput& in, const Column<std::int64_t>& t, double
       store(out, i, flatLevels(p, in.c[i]));
       continue;
     }
-    if (moved || !binned) {
-      p.rebin(in, start, i);
+    std::optional<BinSet> changed = BinSet{0};
+    if (binned && moved) changed = i > start ? moveBins(p, in, start, i - 1, bin) : changed;
+    if (!binned || !changed) {
+      p.total = 0;
+      p.bins.fill(0);
+      p.grows = true;
+      for (std::size_t k = start; k <= i; ++k) {
+        bin[k] = static_cast<std::int8_t>(p.binOf(in.tp[k]));
+        p.add(bin[k], volumeOrZero(in.v[k]));
+      }
       binned = true;
-    } else {
-      p.add(in.typical(i), volumeOrZero(in.v[i]));
+      store(out, i, walk.full(p, share));
+      continue;
     }
-    store(out, i, p.levels(share));
+    bin[i] = static_cast<std::int8_t>(p.binOf(in.tp[i]));
+    p.add(bin[i], volumeOrZero(in.v[i]));
+    if (!p.grows) store(out, i, walk.full(p, share));
+    else if (*changed == 0) store(out, i, walk.grown(p, bin[i], share));
+    else store(out, i, walk.changed(p, *changed | binBit(bin[i]), share));
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "core/indicators/volume.h"
@@ -286,15 +288,53 @@ std::size_t sessionStart(const Bars& b, std::size_t i) {
   return i;
 }
 
+// The session series is built incrementally (a new high or low re-sums only the bins whose bars
+// it moved; the value-area walk resumes where a changed bin was first looked at), so it is held
+// against a fresh profile of every range, also where volumes are missing, zero, negative or
+// infinite, where bars have no typical price, and where equal volumes tie.
 TEST(VolumeProfileSeries, SessionModeEqualsTheProfileOfEachRange) {
-  const Bars b = syntheticBars(3 * 288, 300);  // three days of 5-minute bars
-  const auto s = volumeProfileSeries(b.t, b.h, b.l, b.c, b.v, 0, 0.7);
-  ASSERT_EQ(s.poc.size(), b.c.size());
-  for (std::size_t i = 0; i < b.c.size(); ++i) {
-    const auto p = volumeProfile(b.h, b.l, b.c, b.v, static_cast<std::int64_t>(sessionStart(b, i)),
-                                 static_cast<std::int64_t>(i), 0.7);
-    ASSERT_TRUE(same(s.poc[i], p.poc) && same(s.vah[i], p.vah) && same(s.val[i], p.val))
-        << "bar " << i;
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* name;
+    double share;
+    std::function<void(Bars&)> change;
+  };
+  const std::vector<Row> rows = {
+      {"synthetic 5-minute bars", 0.7, [](Bars&) {}},
+      {"value area 50 %", 0.5, [](Bars&) {}},
+      {"value area 90 %", 0.9, [](Bars&) {}},
+      {"missing and zero volumes", 0.7,
+       [](Bars& b) {
+         for (std::size_t k = 0; k < b.v.size(); k += 17) b.v[k] = kNaN;
+         for (std::size_t k = 5; k < b.v.size(); k += 23) b.v[k] = 0;
+       }},
+      {"a negative volume mid-day", 0.7, [](Bars& b) { b.v[400] = -50; }},
+      {"an infinite volume", 0.7, [inf](Bars& b) { b.v[300] = inf; }},
+      {"bars without a typical price", 0.7,
+       [](Bars& b) {
+         for (std::size_t k = 3; k < b.c.size(); k += 29) b.c[k] = kNaN;
+       }},
+      {"equal volumes on a coarse price grid", 0.7,
+       [](Bars& b) {
+         for (std::size_t k = 0; k < b.c.size(); ++k) {
+           b.v[k] = 1;
+           b.h[k] = std::round(b.h[k] / 8) * 8 + 8;
+           b.l[k] = std::round(b.l[k] / 8) * 8 - 8;
+           b.c[k] = std::round(b.c[k] / 8) * 8;
+         }
+       }},
+  };
+  for (const Row& row : rows) {
+    Bars b = syntheticBars(3 * 288, 300);  // three days of 5-minute bars
+    row.change(b);
+    const auto s = volumeProfileSeries(b.t, b.h, b.l, b.c, b.v, 0, row.share);
+    ASSERT_EQ(s.poc.size(), b.c.size());
+    for (std::size_t i = 0; i < b.c.size(); ++i) {
+      const auto p = volumeProfile(b.h, b.l, b.c, b.v, static_cast<std::int64_t>(sessionStart(b, i)),
+                                   static_cast<std::int64_t>(i), row.share);
+      ASSERT_TRUE(same(s.poc[i], p.poc) && same(s.vah[i], p.vah) && same(s.val[i], p.val))
+          << row.name << ", bar " << i;
+    }
   }
 }
 
