@@ -186,7 +186,7 @@ async function chromiumFigures() {
         const matches = () => document.querySelector('[data-testid=strategies-matches]');
         const settled = () =>
           new Promise((resolve) => {
-            if (matches().dataset.settled === 'true') return resolve();
+            if (!matches() || matches().dataset.settled === 'true') return resolve(); // builds that render at once
             const watch = new MutationObserver(() => {
               if (matches().dataset.settled !== 'true') return;
               watch.disconnect();
