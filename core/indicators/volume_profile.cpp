@@ -148,7 +148,8 @@ class SessionWalk {
     if (b < 0) return walk(p, share);
     const double v = p.bins[b], top = p.bins[poc_];
     if (b != poc_ && (v > top || (v == top && b < poc_))) return restart(p, b, share);
-    return resume(p, binBit(b), share);
+    if (b == poc_) return restart(p, poc_, share);
+    return regrow(p, b, share);
   }
 
   // The profile after the bins in `changed` took other sums (any direction).
@@ -172,6 +173,38 @@ class SessionWalk {
     for (BinSet rest = changed; rest != 0 && keep > 0; rest &= rest - 1)
       keep = std::min(keep, firstLookAt(std::countr_zero(rest)));
     count_ = keep + 1;
+    return walk(p, share);
+  }
+
+  // The walk after bin b (not the point of control) grew. Along the kept steps b keeps losing
+  // every comparison it lost, until one it now wins (the walk is redone from there) or until the
+  // step that took it: from there the walk takes the same bins as before, since b, inside the
+  // area, is compared no more; only the area sums are redone along those bins.
+  ProfileLevels regrow(const Profile& p, int b, double share) {
+    const std::size_t last = count_ - 1;
+    const double v = p.bins[b];
+    std::size_t k = firstLookAt(b);
+    for (; k < last; ++k) {
+      const AreaStep& now = steps_[k];
+      const bool tookBelow = steps_[k + 1].lower < now.lower;
+      const bool wins = b < poc_ ? (tookBelow || v >= p.bins[now.upper + 1]) : (!tookBelow || !(p.bins[now.lower - 1] >= v));
+      if (!wins) continue;
+      if (b < poc_ ? !tookBelow : tookBelow) {  // won a comparison it lost before
+        count_ = k + 1;
+        return walk(p, share);
+      }
+      break;  // the step that took b
+    }
+    if (k == last) return walk(p, share);
+    const double target = p.total * share;
+    double area = steps_[k].area + v;
+    steps_[++k].area = area;
+    for (; k < last && area < target; ++k) {
+      const AreaStep& next = steps_[k + 1];
+      area += p.bins[next.lower < steps_[k].lower ? next.lower : next.upper];
+      steps_[k + 1].area = area;
+    }
+    count_ = k + 1;
     return walk(p, share);
   }
 
