@@ -1,10 +1,11 @@
 // The EXPERIMENTAL tab in Debian's Chromium against the built app: each family of goal search
-// started from its card publishes its configuration, result and summary; a stopped search
-// publishes nothing. Requests to the exchanges are refused; the built-in 4-hour data suffices.
+// started from its card publishes its configuration, result and summary; the walk-forward check of
+// the current strategy shows its windows and only their trades; a stopped search publishes nothing. Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, waitForRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -18,17 +19,11 @@ const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getB
 const card = (id: string) => page.getByTestId(`exp-${id}`);
 const summary = () => page.getByTestId('summary').innerText();
 
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
-
 /** Starts a search from the EXPERIMENTAL tab and waits for its summary. */
 async function search(start: () => Promise<void>): Promise<string> {
   await tab('EXPERIMENTAL').click();
   await start();
-  await waitForRun();
+  await waitForRun(page);
   expect(await page.getByTestId('error').count()).toBe(0);
   return summary();
 }
@@ -37,11 +32,7 @@ describe('the EXPERIMENTAL tab in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();
@@ -129,6 +120,29 @@ describe('the EXPERIMENTAL tab in the browser', () => {
       await card('streak').getByRole('button', { name: '4H', exact: true }).click();
     });
     expect(text).toMatch(/^Win-Streak 4h · Swing · 1 Jahr: \d+ Gewinne in Folge .*Schlösser akzeptiert\./);
+  });
+
+  it('checks the current strategy walk-forward: its windows in the table, only their trades in the result', async () => {
+    const setup = page.locator('[data-slot=setup-panel]');
+    const name = await setup.getByLabel('Preset-Name').inputValue();
+    const text = await search(() => card('walkforward').getByRole('button', { name: 'Aktuelle Strategie prüfen' }).click());
+    expect(text).toMatch(
+      /^Walk-Forward \d+ Fenster · OOS .* Angezeigte Trades und Equity sind nur die Out-of-Sample-Fenster — nicht die Trainingsstrecken\.$/,
+    );
+    expect(await setup.getByLabel('Preset-Name').inputValue()).toBe(name.trim() ? `${name} WF` : 'Walk-Forward');
+
+    await tab('Ergebnis').click();
+    const wf = page.getByTestId('walk-forward');
+    const [, passed, windows] = /(\d+)\/(\d+) Fenster · Effizienz -?\d+ %/.exec(await wf.innerText()) ?? [];
+    const rows = wf.locator('tbody tr');
+    expect(Number(windows)).toBeGreaterThanOrEqual(3);
+    expect(await rows.count()).toBe(Number(windows));
+    const cells = await Promise.all((await rows.all()).map((r) => r.locator('td').allInnerTexts()));
+    expect(cells.filter((c) => c.at(-1) === 'pass').length).toBe(Number(passed));
+    // The result is the out-of-sample windows' trades: as many as the table's rows add up to.
+    const oosTrades = cells.reduce((sum, c) => sum + Number(c[6]), 0);
+    const trades = page.locator('[data-testid=key-figures] [data-slot=figure]').filter({ hasText: 'Trades / WR' }).locator('[data-slot=figure-value]');
+    expect(await trades.innerText()).toMatch(new RegExp(`^${new Intl.NumberFormat('de-DE').format(oosTrades)} · `));
   });
 
   it('searches the most robust walk-forward setup; a stopped search publishes nothing', async () => {
