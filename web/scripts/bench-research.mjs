@@ -21,13 +21,19 @@ for (const c of cases) {
   let total = 0;
   m.onSearchProgress = (done, all) => (total = Math.max(total, all));
   const times = [];
+  const cpu = [];
   let tested = null;
   for (let i = 0; i < REPS; i++) {
     const t0 = performance.now();
+    const c0 = process.cpuUsage();
     const out = callWithBars('research', { search: c.search, cfg: c.cfg }, c.bars);
+    const used = process.cpuUsage(c0);
     times.push(performance.now() - t0);
+    cpu.push((used.user + used.system) / 1000);
     tested = out?.tested ?? null;
   }
-  const best = Math.min(...times);
-  console.log(`${c.name}: ${best.toFixed(0)} ms (bestes von ${REPS}), ${tested ?? total} Backtests, ${c.bars.length} Kerzen`);
+  // On a shared machine the CPU time of this one thread is the figure an idle desk would show.
+  console.log(
+    `${c.name}: ${Math.min(...cpu).toFixed(0)} ms CPU, ${Math.min(...times).toFixed(0)} ms Wand (bestes von ${REPS}), ${tested ?? total} Backtests, ${c.bars.length} Kerzen`,
+  );
 }

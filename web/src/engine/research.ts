@@ -164,7 +164,8 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
   const stop = () => {
     if (!pending) return;
     worker?.terminate();
-    worker = null;
+    // The next search need not wait for a core to load: a fresh worker starts loading it now.
+    worker = makeWorker();
     const { reject } = pending;
     pending = null;
     reject(new SearchCancelled());
