@@ -7,7 +7,9 @@
 
 #include "core/json/config_json.h"
 #include "core/json/research_json.h"
+#include "core/engine/config.h"
 #include "core/research/auto_tune.h"
+#include "core/research/goal_searches.h"
 #include "core/research/tuning.h"
 #include "core/research/walk_forward.h"
 #include "wasm/ops.h"
@@ -64,10 +66,23 @@ json research(const json& req) {
   throw std::invalid_argument("Unbekannte Suche: " + search);
 }
 
+// A fresh core runs its first search several times slower than later ones (0.8 s against 0.12 s
+// for Auto-Tune on the 4-hour bars): the catalog behind the signal templates is built, and the
+// engine's code is compiled and optimised on first use. A search worker runs this once while it is
+// idle, so that the user's next search does not pay for it. A search of its own on every built-in
+// 4-hour bar: on a shorter stretch the hot code is not optimised yet when the real search starts.
+json warmUp(const json&) {
+  StrategyConfig cfg = clearedConfig();
+  cfg.timeframe = "4h";
+  Evaluator ev;
+  bestTimeframeSearch(cfg, *registry().base4h(), ev);
+  return nullptr;
+}
+
 }  // namespace
 
 Operations researchOps() {
-  return {{"research", research}};
+  return {{"research", research}, {"warmUp", warmUp}};
 }
 
 }  // namespace lodrin::bridge

@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, waitForRun } from './desk';
+import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -150,8 +150,8 @@ describe('the EXPERIMENTAL tab in the browser', () => {
     expect(text).toMatch(/^Walk-Forward Suche \(\d+ Tests, gleiche Parameter in allen Fenstern\)\. /);
 
     await tab('EXPERIMENTAL').click();
-    await card('besttf').getByRole('button', { name: '1H', exact: true }).click();
-    await page.getByRole('button', { name: 'Abbrechen' }).click();
+    const progress = await clickAtFirstProgress(page, () => card('besttf').getByRole('button', { name: '1H', exact: true }).click(), 'button', 'Abbrechen');
+    expect(progress).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
     await page.locator('#desk-ergebnis[aria-busy=false]').waitFor({ timeout: 1_000 });
     await page.waitForTimeout(300);
     expect(await summary()).toBe(text);

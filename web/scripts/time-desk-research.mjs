@@ -8,7 +8,7 @@
 //  - "Abbrechen" during an Auto-Tune with open locks: from the click until the desk is idle again
 //    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
 //  - a plain "Backtest starten" for comparison.
-// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all).
+// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another build.
 // For the searches it also reports how long the progress bar showed (the search in the research
 // worker) and the longest task of the page meanwhile, apart from the publication of the result.
 // Wall times on a shared machine carry its load; the script prints the load average beside them.
@@ -22,7 +22,7 @@ const REPS = Number(process.env.REPS ?? 3);
 const ONLY = process.env.ONLY?.split(',');
 const wanted = (section) => !ONLY || ONLY.includes(section);
 
-const server = await serveDist(path.join(web, 'dist'));
+const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });

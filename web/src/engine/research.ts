@@ -145,6 +145,11 @@ export function runSearch(
   return core.callWithDoubles(searchOp(search), request, 'bars', bars.columns, bars.length);
 }
 
+/** Asks a search worker to warm its core up while it has nothing else to do (no reply). */
+export interface WarmUpRequest {
+  warmUp: true;
+}
+
 export type ResearchReply =
   | { id: number; ok: unknown }
   | { id: number; error: string }
@@ -154,18 +159,31 @@ export type ResearchReply =
  * Searches in a worker of their own (a second instance of the core), so that stopping one is
  * ending that worker: no search can hold the engine worker, and a stopped one never answers. The
  * bars come from the engine worker as one typed block, handed over (transferred) twice and never
- * turned into JSON.
+ * turned into JSON. With `warm`, every worker warms its core up once it is idle (after its first
+ * request, or at once when it replaces a stopped one), so a search seldom meets a cold core.
  */
-export function workerResearchClient(engine: EngineClient, makeWorker: () => Worker): ResearchClient {
+export function workerResearchClient(
+  engine: EngineClient,
+  makeWorker: () => Worker,
+  options: { warm?: boolean } = {},
+): ResearchClient {
   let worker: Worker | null = null;
   let nextId = 1;
   let pending: { id: number; reject: (e: Error) => void } | null = null;
+  const warmed = new WeakSet<Worker>();
+  // Queued behind whatever the worker was already asked, so it never delays that.
+  const warmUp = (w: Worker) => {
+    if (!options.warm || warmed.has(w)) return;
+    warmed.add(w);
+    w.postMessage({ warmUp: true } satisfies WarmUpRequest);
+  };
 
   const stop = () => {
     if (!pending) return;
     worker?.terminate();
     // The next search need not wait for a core to load: a fresh worker starts loading it now.
     worker = makeWorker();
+    warmUp(worker);
     const { reject } = pending;
     pending = null;
     reject(new SearchCancelled());
@@ -200,6 +218,7 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
         };
       });
       w.postMessage({ id, search: kind, cfg, bars: block, from, args } satisfies ResearchRequest, [block.columns.buffer as ArrayBuffer]);
+      warmUp(w);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -232,6 +251,6 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
   };
 }
 
-export function startResearchWorker(engine: EngineClient): ResearchClient {
-  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }));
+export function startResearchWorker(engine: EngineClient, options: { warm?: boolean } = {}): ResearchClient {
+  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }), options);
 }
