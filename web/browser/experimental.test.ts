@@ -1,9 +1,10 @@
 // The EXPERIMENTAL tab in Debian's Chromium against the built app: each family of goal search
 // started from its card publishes its configuration, result and summary; the walk-forward check of
-// the current strategy shows its windows and only their trades; a stopped search publishes nothing. Requests to the exchanges are refused; the built-in 4-hour data suffices.
+// the current strategy shows its windows and only their trades; a stopped search publishes nothing.
+// Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
