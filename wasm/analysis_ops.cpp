@@ -45,7 +45,11 @@ Operations analysisOps() {
          const std::vector<Recipe> tried = recipesToTest(matches, picked.is_string() ? picked.get<std::string>() : "");
          if (tried.empty()) throw std::invalid_argument("Keine Rezepte zum Testen.");
          const SharedSeries bars = handleBars(req.at("handle"));
-         return recipeTestToJson(testRecipes(completeConfig(req.at("cfg")), *bars, tried.front().patch, tried));
+         // Scored like the run that follows: trades only from the window's start, the lead warms up.
+         SearchOptions options;
+         options.tradeFrom = tradeFromArg(req);
+         Evaluator ev(options);
+         return recipeTestToJson(testRecipes(completeConfig(req.at("cfg")), *bars, tried.front().patch, tried, ev));
        }},
       {"learnRecipes",
        [](const json&) -> json {

@@ -88,7 +88,7 @@ json priceChart(const json& req) {
           {"targets", targets}};
 }
 
-// The bars of a handle as one block t,o,h,l,c,v,f (the lookahead worker reads it without JSON).
+// The bars of a handle as one block t,o,h,l,c,v,f: how every search worker receives its bars.
 json barBlock(const json& req) {
   const SharedSeries held = handleBars(req.at("handle"));
   const std::size_t n = held->size();

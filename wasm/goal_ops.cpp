@@ -1,5 +1,5 @@
 // The goal searches of the experimental panel and the price-leg search, on bars handed over as
-// columns. Like the other searches they run in the research worker and report their progress.
+// one block in module memory. Like the other searches they run in the research worker and report their progress.
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -36,7 +36,7 @@ FixedValues fixedArg(const json& args) {
 json goalSearch(const json& req) {
   const std::string search = req.at("search").get<std::string>();
   const StrategyConfig cfg = completeConfig(req.at("cfg"));
-  const Series bars = columnBars(req.at("bars"));
+  const Series bars = blockBars(req.at("bars"));
   const json args = req.value("args", json::object());
   if (bars.empty()) throw std::invalid_argument("Keine Kerzen im gewählten Zeitraum.");
   Evaluator ev(reportingSearchOptions(req));

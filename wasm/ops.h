@@ -25,7 +25,7 @@ Operations configOps();  // configuration rules and tables (config_ops.cpp)
 Operations seriesOps();  // series registry and bar handles (series_ops.cpp)
 Operations engineOps();  // backtest and Monte Carlo (engine_ops.cpp)
 Operations analysisOps();  // trade analysis and learning recipes (analysis_ops.cpp)
-Operations researchOps();  // searches and the columns of held bars (research_ops.cpp)
+Operations researchOps();  // tuning hints, zero-trade search, Auto-Tune, walk-forward check (research_ops.cpp)
 Operations goalOps();  // goal searches and the price-leg search (goal_ops.cpp)
 Operations parserOps();  // the chat's strategy-text parser (parser_ops.cpp)
 Operations catalogOps();  // strategy catalog, its filter and loading an entry (catalog_ops.cpp)
@@ -67,9 +67,9 @@ std::string ownerArg(const json& req);
 // Releases every handle of the owner; the count released. Throws (German) for an empty owner.
 int releaseBars(const std::string& owner);
 
-// Bars from {"t": [...], "o": [...], "h", "l", "c", "v", "f"} (f optional), all of one length;
-// throws (German) when a column is missing or of another length.
-Series columnBars(const json& cols);
+// Bars from {"ptr", "length"}: a block of `length` values each of t,o,h,l,c,v,f that the caller
+// wrote into this module's memory (EngineModule.callWithDoubles; no JSON for thousands of bars).
+Series blockBars(const json& arg);
 
 // The "base" argument ("4h", "5m", "1m"); throws (German) for any other.
 BaseSeries baseArg(const json& req);

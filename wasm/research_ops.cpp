@@ -1,14 +1,15 @@
-// Searches on bars handed over as columns: the tuning hints, the zero-trade search, Auto-Tune and
-// the walk-forward check. The desk runs them in a research worker of their own, so that a newer run
+// Searches on bars handed over as one block in module memory: the tuning hints, the zero-trade
+// search, Auto-Tune and the walk-forward check. The desk runs them in a research worker of their own, so that a newer run
 // can stop a search at once by ending that worker; progress goes out through Module.onSearchProgress.
-#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 
 #include "core/json/config_json.h"
 #include "core/json/research_json.h"
+#include "core/engine/config.h"
 #include "core/research/auto_tune.h"
+#include "core/research/goal_searches.h"
 #include "core/research/tuning.h"
 #include "core/research/walk_forward.h"
 #include "wasm/ops.h"
@@ -26,25 +27,15 @@ static void lodrin_search_progress(double, double) {}
 
 namespace lodrin::bridge {
 
-Series columnBars(const json& cols) {
-  const json& t = cols.at("t");
-  const std::size_t n = t.size();
-  auto column = [&](const char* key, bool optional) -> const json* {
-    if (!cols.contains(key)) {
-      if (optional) return nullptr;
-      throw std::invalid_argument(std::string("Kerzenspalte \"") + key + "\" fehlt.");
-    }
-    const json& c = cols.at(key);
-    if (!c.is_array() || c.size() != n) throw std::invalid_argument(std::string("Kerzenspalte \"") + key + "\" ist ungleich lang.");
-    return &c;
-  };
-  const json *o = column("o", false), *h = column("h", false), *l = column("l", false), *c = column("c", false),
-             *v = column("v", false), *f = column("f", true);
-  auto num = [](const json& x) { return x.is_number() ? x.get<double>() : std::nan(""); };
+Series blockBars(const json& arg) {
+  if (!arg.is_object() || !arg.contains("ptr") || !arg.contains("length"))
+    throw std::invalid_argument("Die Kerzen fehlen in der Anfrage.");
+  const auto n = arg.at("length").get<std::size_t>();
+  const auto* d = reinterpret_cast<const double*>(arg.at("ptr").get<std::uintptr_t>());
   Series out(n);
   for (std::size_t i = 0; i < n; ++i)
-    out[i] = Bar{t[i].get<std::int64_t>(), num((*o)[i]), num((*h)[i]), num((*l)[i]), num((*c)[i]), num((*v)[i]),
-                 f ? num((*f)[i]) : 0.0};
+    out[i] = Bar{static_cast<std::int64_t>(d[i]), d[n + i], d[2 * n + i], d[3 * n + i], d[4 * n + i], d[5 * n + i],
+                 d[6 * n + i]};
   return out;
 }
 
@@ -62,7 +53,7 @@ namespace {
 json research(const json& req) {
   const std::string search = req.at("search").get<std::string>();
   const StrategyConfig cfg = completeConfig(req.at("cfg"));
-  const Series bars = columnBars(req.at("bars"));
+  const Series bars = blockBars(req.at("bars"));
   Evaluator ev(reportingSearchOptions(req));
   if (search == "hints") return tuneHintsToJson(computeTuneHints(cfg, bars, ev));
   if (bars.empty()) throw std::invalid_argument("Keine Kerzen im gewählten Zeitraum.");
@@ -75,23 +66,23 @@ json research(const json& req) {
   throw std::invalid_argument("Unbekannte Suche: " + search);
 }
 
-json barColumns(const SharedSeries& bars) {
-  json t = json::array(), o = json::array(), h = json::array(), l = json::array(), c = json::array(),
-       v = json::array(), f = json::array();
-  for (const Bar& b : *bars) {
-    t.push_back(b.t), o.push_back(b.o), h.push_back(b.h), l.push_back(b.l), c.push_back(b.c);
-    v.push_back(b.v), f.push_back(b.f);
-  }
-  return {{"t", t}, {"o", o}, {"h", h}, {"l", l}, {"c", c}, {"v", v}, {"f", f}};
+// A fresh core runs its first search several times slower than later ones (0.8 s against 0.12 s
+// for Auto-Tune on the 4-hour bars): the catalog behind the signal templates is built, and the
+// engine's code is compiled and optimised on first use. A search worker runs this once while it is
+// idle, so that the user's next search does not pay for it. A search of its own on every built-in
+// 4-hour bar: on a shorter stretch the hot code is not optimised yet when the real search starts.
+json warmUp(const json&) {
+  StrategyConfig cfg = clearedConfig();
+  cfg.timeframe = "4h";
+  Evaluator ev;
+  bestTimeframeSearch(cfg, *registry().base4h(), ev);
+  return nullptr;
 }
 
 }  // namespace
 
 Operations researchOps() {
-  return {
-      {"research", research},
-      {"barColumns", [](const json& req) -> json { return barColumns(handleBars(req.at("handle"))); }},
-  };
+  return {{"research", research}, {"warmUp", warmUp}};
 }
 
 }  // namespace lodrin::bridge

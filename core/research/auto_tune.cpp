@@ -207,7 +207,8 @@ SearchOutcome autoTune(const StrategyConfig& cfg, std::span<const Bar> bars, Eva
   // Step 4: up to 12 finalists, chosen by walk-forward score on the whole sample.
   std::vector<StrategyConfig> finalists = search.ranked(12);
   if (finalists.empty()) finalists.push_back(cfg);
-  WalkForwardPick pick = pickByWalkForward(cfg, sample, finalists, ev);
+  // The pick's own run on the sample only counts; the outcome's result is the run on all bars.
+  WalkForwardPick pick = pickByWalkForward(cfg, sample, finalists, ev, kFiguresOnly);
   int tested = search.tested() + pick.tested;
 
   SearchOutcome out;

@@ -33,9 +33,6 @@ bool blank(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char ch) { return std::isspace(ch); });
 }
 
-// What the scores read: every figure and the trades' numbers (weekly hit rate, win streak).
-constexpr RunOptions kScoring{false, TradeDetail::Numbers};
-
 // A goal search's candidates: built from base + patch, tested once per fingerprint (in test order),
 // evaluated a stage at a time, and the scored ones kept in the order of the last sort.
 class GoalSearch {
@@ -63,7 +60,7 @@ class GoalSearch {
     const auto scored = ev_.map<Scored>(
         batch_.size(),
         [this](std::size_t i) {
-          const BacktestResult r = ev_.backtest(fit_, batch_[i], kScoring);
+          const BacktestResult r = ev_.backtest(fit_, batch_[i], kScoringRun);
           return Scored{score_(r), longestWinStreak(r.trades)};
         },
         1);

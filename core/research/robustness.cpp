@@ -79,7 +79,7 @@ FinalistPick pickFinalist(std::span<const StrategyConfig> candidates, std::span<
       [&](std::size_t i) {
         Finalist f;
         f.index = i;
-        f.result = ev.backtest(bars, candidates[i]);
+        f.result = ev.backtest(bars, candidates[i], kScoringRun);
         double q = qualityScore(f.result, candidates[i].capital);
         if (!std::isfinite(q)) q = -30;
         const double b = std::clamp(bonus(f.result), -8.0, 16.0);
@@ -113,10 +113,13 @@ FinalistPick pickFinalist(std::span<const StrategyConfig> candidates, std::span<
         chosen = i;
       }
 
+  // The finalists were scored on lighter runs; the chosen one's result is published, so it runs
+  // again in full (not counted as a test: the pick tested it already).
   Finalist& f = finalists[chosen];
   FinalistPick pick;
   pick.cfg = candidates[f.index];
-  pick.result = std::move(f.result);
+  ev.plan(1);
+  pick.result = ev.backtest(bars, pick.cfg);
   pick.score = f.score;
   pick.tested = tested;
   pick.wf = std::move(f.wf);

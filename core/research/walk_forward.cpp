@@ -245,7 +245,8 @@ WalkForwardScore walkForwardScore(const StrategyConfig& cfg, std::span<const Bar
 }
 
 WalkForwardPick pickByWalkForward(const StrategyConfig& cfg, std::span<const Bar> bars,
-                                  std::span<const StrategyConfig> candidates, Evaluator& ev) {
+                                  std::span<const StrategyConfig> candidates, Evaluator& ev,
+                                  const RunOptions& resultRun) {
   const std::span<const StrategyConfig> list = candidates.empty() ? std::span<const StrategyConfig>(&cfg, 1) : candidates;
   const std::size_t folds = walkForwardFolds(bars.size()).size();
   auto scored = ev.map<WalkForwardScore>(
@@ -259,7 +260,7 @@ WalkForwardPick pickByWalkForward(const StrategyConfig& cfg, std::span<const Bar
   }
   WalkForwardPick pick;
   pick.cfg = list[best];
-  pick.result = ev.backtest(bars, pick.cfg);
+  pick.result = ev.backtest(bars, pick.cfg, resultRun);
   pick.score = scored[best].score;
   pick.tested = tested + 1;
   pick.wf = std::move(scored[best].wf);

@@ -99,8 +99,10 @@ struct WalkForwardPick {
   WalkForwardReport wf;
 };
 // The candidate with the strictly highest walk-forward score (first on ties; cfg alone when the
-// list is empty), with one more backtest of it on the same bars.
+// list is empty), with one more backtest of it on the same bars, run as `resultRun` says (a caller
+// that publishes another run of the pick reads only its figures).
 WalkForwardPick pickByWalkForward(const StrategyConfig& cfg, std::span<const Bar> bars,
-                                  std::span<const StrategyConfig> candidates, Evaluator& ev);
+                                  std::span<const StrategyConfig> candidates, Evaluator& ev,
+                                  const RunOptions& resultRun = {});
 
 }  // namespace lodrin

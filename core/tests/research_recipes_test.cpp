@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -302,27 +303,34 @@ TEST(RefinementGrid, StepsRsiBandsAndAdxMinimum) {
   EXPECT_EQ(adx[1].adxMin, 8);
 }
 
+// On all bars, and on a window's bars whose lead only warms the indicators up: the candidates are
+// scored on what the run that follows measures, never on trades in the lead.
 TEST(TestRecipes, BestCandidateAndRefinement) {
   const std::vector<Bar> bars = waveBars(1500);
   MarkSummary s = trendWinners();
   s.useEma = true;
   const std::vector<Recipe> tried = recipesToTest(rankRecipes(s), "fut_contrarian");
-  const RecipeTestOutcome out = testRecipes(testConfig(), bars, tried[0].patch, tried);
   const std::vector<StrategyConfig> cs = detail::recipeCandidates(testConfig(), tried[0].patch, tried);
-  EXPECT_GT(out.nTrades, 0);
-  EXPECT_GE(out.tested, static_cast<int>(cs.size()));
-  // The outcome's figures are those of its configuration.
-  const BacktestResult check = runBacktest(bars, out.cfg);
-  EXPECT_EQ(check.nTrades, out.nTrades);
-  EXPECT_EQ(check.nWins, out.nWins);
-  EXPECT_EQ(check.final, out.final);
-  // No candidate beats it.
-  const auto score = [](const BacktestResult& r, const StrategyConfig& c) {
-    return r.nWins * 3.0 - r.nLosses + r.final / std::max(c.capital, 1.0);
-  };
-  for (const StrategyConfig& c : cs) {
-    const BacktestResult r = runBacktest(bars, c);
-    if (r.nTrades > 0) EXPECT_LE(score(r, c), score(check, out.cfg));
+  for (const std::int64_t from : {RunOptions{}.tradeFrom, bars[900].t}) {
+    SCOPED_TRACE(from);
+    const RunOptions run{.tradeFrom = from};
+    Evaluator ev(SearchOptions{.tradeFrom = from});
+    const RecipeTestOutcome out = testRecipes(testConfig(), bars, tried[0].patch, tried, ev);
+    EXPECT_GT(out.nTrades, 0);
+    EXPECT_GE(out.tested, static_cast<int>(cs.size()));
+    // The outcome's figures are those of its configuration.
+    const BacktestResult check = runBacktest(bars, out.cfg, run);
+    EXPECT_EQ(check.nTrades, out.nTrades);
+    EXPECT_EQ(check.nWins, out.nWins);
+    EXPECT_EQ(check.final, out.final);
+    // No candidate beats it.
+    const auto score = [](const BacktestResult& r, const StrategyConfig& c) {
+      return r.nWins * 3.0 - r.nLosses + r.final / std::max(c.capital, 1.0);
+    };
+    for (const StrategyConfig& c : cs) {
+      const BacktestResult r = runBacktest(bars, c, run);
+      if (r.nTrades > 0) EXPECT_LE(score(r, c), score(check, out.cfg));
+    }
   }
 }
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/data/builtin_dataset.h"
@@ -8,9 +12,12 @@
 #include "core/engine/config.h"
 #include "core/json/research_json.h"
 #include "core/research/auto_tune.h"
+#include "core/research/goal_searches.h"
+#include "core/research/price_legs.h"
 #include "core/research/search_runtime.h"
 #include "core/research/series_cache.h"
 #include "core/research/tuning.h"
+#include "core/research/walk_forward.h"
 
 namespace lodrin {
 namespace {
@@ -90,6 +97,56 @@ TEST(SearchRuntime, SearchesAreIdenticalOnOneAndManyThreads) {
     if (first.empty()) first = doc;
     else EXPECT_EQ(doc, first);
   }
+}
+
+// Searches score candidates on lighter runs, but what they publish is the full run of the
+// configuration they publish (curves, trade ids) and the full walk-forward report of it — on all
+// bars and when only a window's bars trade. (Result names follow the candidate, so they are not
+// compared; the win-streak search's report is of its candidate before the locks and not shown.)
+TEST(SearchRuntime, PublishedResultIsTheFullRunOfThePublishedConfiguration) {
+  const auto bars = lastBuiltin(1200);  // below every sample cap: the searches' samples are these bars
+  StrategyConfig cfg = baseConfig();
+  cfg.lockStop = cfg.lockTp = false;
+  StrategyConfig silent = cfg;
+  silent.useEma = false;  // no entries at all: the zero-trade search's case
+  struct Row {
+    std::string name;
+    std::function<SearchOutcome(Evaluator&)> search;
+    bool showsReport;
+  };
+  const std::vector<Row> rows{
+      {"autotune", [&](Evaluator& ev) { return autoTune(cfg, bars, ev); }, true},
+      {"zerotrade",
+       [&](Evaluator& ev) {
+         auto out = zeroTradeSearch(silent, bars, ev);
+         if (!out) throw std::logic_error("no zero-trade outcome");
+         return *out;
+       },
+       false},
+      {"winrate", [&](Evaluator& ev) { return winRateSearch(cfg, bars, 60, ev); }, true},
+      {"winloss", [&](Evaluator& ev) { return winLossSearch(cfg, bars, 10, 6, ev); }, true},
+      {"besttf", [&](Evaluator& ev) { return bestTimeframeSearch(cfg, bars, ev); }, true},
+      {"streak", [&](Evaluator& ev) { return winStreakSearch(cfg, bars, false, ev); }, false},
+      {"wfsearch", [&](Evaluator& ev) { return walkForwardSearch(cfg, bars, ev); }, true},
+      {"legs", [&](Evaluator& ev) { return priceLegSearch(cfg, bars, 600, {}, ev); }, false},
+  };
+  for (const std::int64_t from : {RunOptions{}.tradeFrom, bars[400].t})
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name + (from == RunOptions{}.tradeFrom ? "" : ", window"));
+      Evaluator ev(SearchOptions{.tradeFrom = from});
+      const SearchOutcome out = row.search(ev);
+      BacktestResult full = runBacktest(bars, out.cfg, RunOptions{.tradeFrom = from});
+      ASSERT_GT(full.nTrades, 0);
+      ASSERT_FALSE(full.equity.empty());
+      full.name = out.result.name;
+      EXPECT_TRUE(out.result == full);
+      ASSERT_EQ(out.wf.has_value(), row.showsReport || row.name == "streak");
+      if (!row.showsReport) continue;
+      Evaluator fresh(SearchOptions{.tradeFrom = from});
+      WalkForwardReport report = walkForward(out.cfg, bars, fresh);
+      report.result.name = out.wf->result.name;
+      EXPECT_TRUE(walkForwardReportToJson(*out.wf) == walkForwardReportToJson(report));
+    }
 }
 
 }  // namespace

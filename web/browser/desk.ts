@@ -1,4 +1,5 @@
-// What every browser test shares: Debian's Chromium, headless, and waiting for a run to finish.
+// What every browser test shares: Debian's Chromium, headless, waiting for a run to finish, and a
+// click that stops or supersedes a search mid-way.
 import type { Browser, Page } from 'playwright-core';
 import { launchChromium } from '../scripts/chromium.mjs';
 
@@ -11,4 +12,32 @@ export async function waitForRun(page: Page): Promise<void> {
   const column = page.locator('#desk-ergebnis');
   await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
   await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
+}
+
+/**
+ * Runs `start` (which starts a search) with the page armed to click the button `selector` whose
+ * text is `text` the moment the search reports its first backtests; answers the progress text seen
+ * at the click. The click happens inside the page: one from outside could arrive after the end of
+ * a fast search.
+ */
+export async function clickAtFirstProgress(page: Page, start: () => Promise<void>, selector: string, text: string): Promise<string> {
+  await page.evaluate(
+    ([selector, text]) => {
+      const w = window as unknown as { atProgress?: Promise<string> };
+      w.atProgress = new Promise((resolve) => {
+        const observer = new MutationObserver(() => {
+          const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
+          const button = [...document.querySelectorAll<HTMLButtonElement>(selector)].find((b) => b.textContent?.trim() === text);
+          if (!/^[1-9]/.test(progress) || !button) return;
+          observer.disconnect();
+          button.click();
+          resolve(progress);
+        });
+        observer.observe(document.body, { subtree: true, childList: true, characterData: true });
+      });
+    },
+    [selector, text],
+  );
+  await start();
+  return page.evaluate(() => (window as unknown as { atProgress: Promise<string> }).atProgress);
 }

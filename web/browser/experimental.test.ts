@@ -1,11 +1,12 @@
 // The EXPERIMENTAL tab in Debian's Chromium against the built app: each family of goal search
-// started from its card publishes its configuration, result and summary; a stopped search
-// publishes nothing. Requests to the exchanges are refused; the built-in 4-hour data suffices.
+// started from its card publishes its configuration, result and summary; the walk-forward check of
+// the current strategy shows its windows and only their trades; a stopped search publishes nothing.
+// Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, waitForRun as waitForDeskRun } from './desk';
+import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -19,13 +20,11 @@ const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getB
 const card = (id: string) => page.getByTestId(`exp-${id}`);
 const summary = () => page.getByTestId('summary').innerText();
 
-const waitForRun = () => waitForDeskRun(page);
-
 /** Starts a search from the EXPERIMENTAL tab and waits for its summary. */
 async function search(start: () => Promise<void>): Promise<string> {
   await tab('EXPERIMENTAL').click();
   await start();
-  await waitForRun();
+  await waitForRun(page);
   expect(await page.getByTestId('error').count()).toBe(0);
   return summary();
 }
@@ -124,13 +123,36 @@ describe('the EXPERIMENTAL tab in the browser', () => {
     expect(text).toMatch(/^Win-Streak 4h · Swing · 1 Jahr: \d+ Gewinne in Folge .*Schlösser akzeptiert\./);
   });
 
+  it('checks the current strategy walk-forward: its windows in the table, only their trades in the result', async () => {
+    const setup = page.locator('[data-slot=setup-panel]');
+    const name = await setup.getByLabel('Preset-Name').inputValue();
+    const text = await search(() => card('walkforward').getByRole('button', { name: 'Aktuelle Strategie prüfen' }).click());
+    expect(text).toMatch(
+      /^Walk-Forward \d+ Fenster · OOS .* Angezeigte Trades und Equity sind nur die Out-of-Sample-Fenster — nicht die Trainingsstrecken\.$/,
+    );
+    expect(await setup.getByLabel('Preset-Name').inputValue()).toBe(name.trim() ? `${name} WF` : 'Walk-Forward');
+
+    await tab('Ergebnis').click();
+    const wf = page.getByTestId('walk-forward');
+    const [, passed, windows] = /(\d+)\/(\d+) Fenster · Effizienz -?\d+ %/.exec(await wf.innerText()) ?? [];
+    const rows = wf.locator('tbody tr');
+    expect(Number(windows)).toBeGreaterThanOrEqual(3);
+    expect(await rows.count()).toBe(Number(windows));
+    const cells = await Promise.all((await rows.all()).map((r) => r.locator('td').allInnerTexts()));
+    expect(cells.filter((c) => c.at(-1) === 'pass').length).toBe(Number(passed));
+    // The result is the out-of-sample windows' trades: as many as the table's rows add up to.
+    const oosTrades = cells.reduce((sum, c) => sum + Number(c[6]), 0);
+    const trades = page.locator('[data-testid=key-figures] [data-slot=figure]').filter({ hasText: 'Trades / WR' }).locator('[data-slot=figure-value]');
+    expect(await trades.innerText()).toMatch(new RegExp(`^${new Intl.NumberFormat('de-DE').format(oosTrades)} · `));
+  });
+
   it('searches the most robust walk-forward setup; a stopped search publishes nothing', async () => {
     const text = await search(() => card('walkforward').getByRole('button', { name: 'Robustestes Setup suchen' }).click());
     expect(text).toMatch(/^Walk-Forward Suche \(\d+ Tests, gleiche Parameter in allen Fenstern\)\. /);
 
     await tab('EXPERIMENTAL').click();
-    await card('besttf').getByRole('button', { name: '1H', exact: true }).click();
-    await page.getByRole('button', { name: 'Abbrechen' }).click();
+    const progress = await clickAtFirstProgress(page, () => card('besttf').getByRole('button', { name: '1H', exact: true }).click(), 'button', 'Abbrechen');
+    expect(progress).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
     await page.locator('#desk-ergebnis[aria-busy=false]').waitFor({ timeout: 1_000 });
     await page.waitForTimeout(300);
     expect(await summary()).toBe(text);

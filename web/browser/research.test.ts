@@ -7,7 +7,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { launchBrowser, waitForRun } from './desk';
+import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -40,6 +40,9 @@ async function startImprove() {
   await improveCard().click();
   await page.getByTestId('job-progress').waitFor({ timeout: 60_000 });
 }
+
+/** Starts Auto-Tune and clicks the button `selector` with the text `text` at its first progress. */
+const clickDuringImprove = (selector: string, text: string) => clickAtFirstProgress(page, () => improveCard().click(), selector, text);
 
 describe('the searches in the browser', () => {
   beforeAll(async () => {
@@ -104,13 +107,11 @@ describe('the searches in the browser', () => {
   });
 
   it('a stopped search restores the desk as it was and publishes nothing', async () => {
-    // Open locks widen Auto-Tune's grids to about a thousand backtests: the search is still running
-    // when the click arrives, however loaded the machine (this and the next test rely on it).
+    // Open locks widen Auto-Tune's grids to about a thousand backtests, so a stop lands mid-search.
     const locks = setup().getByRole('button', { name: /Schloss öffnen$/ });
     while ((await locks.count()) > 0) await locks.first().click();
     const before = await published();
-    await startImprove();
-    await page.getByRole('button', { name: 'Abbrechen' }).click();
+    expect(await clickDuringImprove('button', 'Abbrechen')).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
     await page.getByRole('button', { name: 'Backtest starten' }).waitFor();
     expect(await page.getByTestId('job-progress').count()).toBe(0);
     // Whatever the stopped worker would have said, nothing arrives later either.
@@ -119,9 +120,8 @@ describe('the searches in the browser', () => {
   });
 
   it('a search superseded by a newer run never publishes', async () => {
-    await startImprove();
     // Loading a preset starts a run: it takes over from the search.
-    await chip('V2 Regime').getByRole('button', { name: 'V2 Regime', exact: true }).click();
+    await clickDuringImprove('[data-slot=setup-panel] [data-slot=chip] button', 'V2 Regime');
     await waitForRun(page);
     await page.waitForTimeout(1_500);
     const after = await published();

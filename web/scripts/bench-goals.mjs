@@ -6,15 +6,10 @@ import { loadNodeEngine } from './node-engine.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
 
-const { call, load5m } = await loadNodeEngine();
+const { call, load5m, barBlock, callWithBars } = await loadNodeEngine();
 load5m();
 
-const lastColumns = (timeframe, count) => {
-  const info = call('barsForTimeframe', { timeframe });
-  const cols = call('barColumns', { handle: info.handle });
-  const from = Math.max(0, cols.t.length - count);
-  return Object.fromEntries(Object.entries(cols).map(([k, v]) => [k, v.slice(from)]));
-};
+const lastBars = (timeframe, count) => barBlock(call('barsForTimeframe', { timeframe }).handle, count);
 
 const searches = [
   ['Wunsch-WR 60 %', 'winrate', { target: 60 }],
@@ -26,8 +21,8 @@ const searches = [
   ['Preissprung 600', 'legs', { amount: 600 }],
 ];
 const records = [
-  ['clearedConfig 15m (14.000 Kerzen)', call('clearedConfig'), lastColumns('15m', 14000)],
-  ['baseConfig 4h', call('baseConfig'), lastColumns('4h', Infinity)],
+  ['clearedConfig 15m (14.000 Kerzen)', call('clearedConfig'), lastBars('15m', 14000)],
+  ['baseConfig 4h', call('baseConfig'), lastBars('4h', Infinity)],
 ];
 const only = process.env.ONLY;
 
@@ -40,7 +35,7 @@ for (const [label, search, args] of searches) {
     for (let i = 0; i < REPS; i++) {
       const t0 = performance.now();
       const c0 = process.cpuUsage();
-      const out = call('goalSearch', { search, cfg, bars, args });
+      const out = callWithBars('goalSearch', { search, cfg, args }, bars);
       const used = process.cpuUsage(c0);
       times.push(performance.now() - t0);
       cpu.push((used.user + used.system) / 1000);

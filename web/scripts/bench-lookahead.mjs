@@ -1,6 +1,6 @@
 // Speed report of the result extras' engine side in WebAssembly under Node (`npm run
 // bench:extras` in web/, after `make`): the lookahead check of the base record on all 4-hour bars
-// (with the JSON columns the desk hands its worker), and the price chart's columns for a 4-hour and
+// (with the bar block the desk hands its worker), and the price chart's columns for a 4-hour and
 // a 1-minute run. CPU time of this thread (the machine is shared), best of REPS.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -49,8 +49,7 @@ const [checkMs, report] = cpuMs(() => {
     m._free(p);
   }
 });
-const [jsonMs] = cpuMs(() => call('lookahead', { cfg: base, bars: call('barColumns', { handle: h4.handle }) }));
-console.log(`Lookahead baseConfig 4h (${block.length} Kerzen): ${checkMs.toFixed(0)} ms Prüfung + ${blockMs.toFixed(0)} ms Kerzenblock · ${report.cuts} Schnitte, ${report.checked} Trades, sauber: ${report.clean} (mit JSON-Spalten statt Block: ${jsonMs.toFixed(0)} ms)`);
+console.log(`Lookahead baseConfig 4h (${block.length} Kerzen): ${checkMs.toFixed(0)} ms Prüfung + ${blockMs.toFixed(0)} ms Kerzenblock · ${report.cuts} Schnitte, ${report.checked} Trades, sauber: ${report.clean}`);
 for (const [name, info, cfg, trades] of [['4h', h4, base, trades4h], ['1m', m1, cfg1m, trades1m]]) {
   const [ms, block] = cpuMs(() => {
     const b = call('priceChart', { handle: info.handle, cfg, trades });

@@ -6,33 +6,34 @@ import { loadNodeEngine } from './node-engine.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
 
-const { m, call, load5m } = await loadNodeEngine();
+const { m, call, load5m, barBlock, callWithBars } = await loadNodeEngine();
 load5m();
 
-const lastColumns = (timeframe, count) => {
-  const info = call('barsForTimeframe', { timeframe });
-  const cols = call('barColumns', { handle: info.handle });
-  const from = Math.max(0, cols.t.length - count);
-  return Object.fromEntries(Object.entries(cols).map(([k, v]) => [k, v.slice(from)]));
-};
+const lastBars = (timeframe, count) => barBlock(call('barsForTimeframe', { timeframe }).handle, count);
 
 const cases = [
-  { name: 'Auto-Tune clearedConfig 15m (24.000 Kerzen)', search: 'autotune', cfg: { ...call('clearedConfig'), timeframe: '15m' }, bars: lastColumns('15m', 24000) },
-  { name: 'Auto-Tune baseConfig 4h', search: 'autotune', cfg: call('baseConfig'), bars: lastColumns('4h', Infinity) },
-  { name: 'Tuning-Hinweise baseConfig 4h', search: 'hints', cfg: call('baseConfig'), bars: lastColumns('4h', Infinity) },
+  { name: 'Auto-Tune clearedConfig 15m (24.000 Kerzen)', search: 'autotune', cfg: { ...call('clearedConfig'), timeframe: '15m' }, bars: lastBars('15m', 24000) },
+  { name: 'Auto-Tune baseConfig 4h', search: 'autotune', cfg: call('baseConfig'), bars: lastBars('4h', Infinity) },
+  { name: 'Tuning-Hinweise baseConfig 4h', search: 'hints', cfg: call('baseConfig'), bars: lastBars('4h', Infinity) },
 ];
 
 for (const c of cases) {
   let total = 0;
   m.onSearchProgress = (done, all) => (total = Math.max(total, all));
   const times = [];
+  const cpu = [];
   let tested = null;
   for (let i = 0; i < REPS; i++) {
     const t0 = performance.now();
-    const out = call('research', { search: c.search, cfg: c.cfg, bars: c.bars });
+    const c0 = process.cpuUsage();
+    const out = callWithBars('research', { search: c.search, cfg: c.cfg }, c.bars);
+    const used = process.cpuUsage(c0);
     times.push(performance.now() - t0);
+    cpu.push((used.user + used.system) / 1000);
     tested = out?.tested ?? null;
   }
-  const best = Math.min(...times);
-  console.log(`${c.name}: ${best.toFixed(0)} ms (bestes von ${REPS}), ${tested ?? total} Backtests, ${c.bars.t.length} Kerzen`);
+  // On a shared machine the CPU time of this one thread is the figure an idle desk would show.
+  console.log(
+    `${c.name}: ${Math.min(...cpu).toFixed(0)} ms CPU, ${Math.min(...times).toFixed(0)} ms Wand (bestes von ${REPS}), ${tested ?? total} Backtests, ${c.bars.length} Kerzen`,
+  );
 }

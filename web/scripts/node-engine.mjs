@@ -11,8 +11,9 @@ export const root = path.resolve(web, '..');
 export const gen = path.join(web, 'src', 'engine', 'generated');
 
 /**
- * The engine module with `call(op, args)` (the bridge's answer or its German error thrown), the
- * time the module took to start and the size of its binary.
+ * The engine module with `call(op, args)` (the bridge's answer or its German error thrown),
+ * `barBlock`/`callWithBars` for searches, the time the module took to start and the size of its
+ * binary.
  */
 export async function loadNodeEngine() {
   const create = (await import(pathToFileURL(path.join(gen, 'lodrin-engine.mjs')).href)).default;
@@ -46,5 +47,25 @@ export async function loadNodeEngine() {
       m._free(p);
     }
   };
-  return { m, call, load5m, startMs, wasmBytes: wasmBinary.length };
+  // The bars of a handle as the desk hands them to a search worker: one block t,o,h,l,c,v,f, here
+  // cut to the last `count` bars.
+  const barBlock = (handle, count = Infinity) => {
+    const b = call('barBlock', { handle });
+    const all = new Float64Array(m.HEAPU8.buffer, b.ptr, 7 * b.length);
+    const length = Math.min(b.length, count);
+    const columns = new Float64Array(7 * length);
+    for (let k = 0; k < 7; k++) columns.set(all.subarray(k * b.length + b.length - length, (k + 1) * b.length), k * length);
+    return { length, columns };
+  };
+  // `call` with a block copied into the module's memory as args.bars (EngineModule.callWithDoubles).
+  const callWithBars = (op, args, block) => {
+    const p = m._malloc(Math.max(8, block.columns.byteLength));
+    new Float64Array(m.HEAPU8.buffer, p, block.columns.length).set(block.columns);
+    try {
+      return call(op, { ...args, bars: { ptr: p, length: block.length } });
+    } finally {
+      m._free(p);
+    }
+  };
+  return { m, call, load5m, barBlock, callWithBars, startMs, wasmBytes: wasmBinary.length };
 }

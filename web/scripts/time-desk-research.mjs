@@ -4,7 +4,11 @@
 //    to the published result, and the long tasks (> 50 ms) of the page's thread meanwhile;
 //  - "Freigeben und anwenden" in the Analyze tab with the start record's winners marked: from the
 //    click to the start of the run it ends with (the recipe test) and to that run's result;
+//  - "4H" in the EXPERIMENTAL tab's best-timeframe card (the goal search) on the start record;
+//  - "Abbrechen" during an Auto-Tune with open locks: from the click until the desk is idle again
+//    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
 //  - a plain "Backtest starten" for comparison.
+// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another build.
 // For the searches it also reports how long the progress bar showed (the search in the research
 // worker) and the longest task of the page meanwhile, apart from the publication of the result.
 // Wall times on a shared machine carry its load; the script prints the load average beside them.
@@ -15,8 +19,10 @@ import { web } from './node-engine.mjs';
 import { serveDist } from './serve-dist.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
+const ONLY = process.env.ONLY?.split(',');
+const wanted = (section) => !ONLY || ONLY.includes(section);
 
-const server = await serveDist(path.join(web, 'dist'));
+const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
@@ -92,15 +98,17 @@ try {
   };
 
   // A plain run for comparison: what publishing a result costs the page without any search.
-  const plain = [];
-  for (let i = 0; i < REPS; i++) plain.push(await timed(() => page.getByRole('button', { name: 'Backtest starten' }).click()));
-  report('Backtest starten (zum Vergleich), Startrecord 4h', plain);
+  if (wanted('plain')) {
+    const plain = [];
+    for (let i = 0; i < REPS; i++) plain.push(await timed(() => page.getByRole('button', { name: 'Backtest starten' }).click()));
+    report('Backtest starten (zum Vergleich), Startrecord 4h', plain);
+  }
 
   // "Freigeben und anwenden" on the start record: its winners marked, the Analyze tab open; after
   // each round the edit is undone, so every round starts from the same record and result.
   const tab = (name) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
   const apply = [];
-  for (let i = 0; i < REPS; i++) {
+  for (let i = 0; i < (wanted('apply') ? REPS : 0); i++) {
     await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
     await tab('Trades').click();
     const log = page.getByTestId('trade-log');
@@ -112,13 +120,13 @@ try {
     apply.push(await timed(() => view.getByRole('button', { name: 'Freigeben und anwenden' }).click()));
     await page.getByRole('button', { name: 'Zurück' }).click();
   }
-  report('Freigeben und anwenden, Startrecord 4h', apply);
+  if (apply.length) report('Freigeben und anwenden, Startrecord 4h', apply);
   await tab('Ergebnis').click();
   await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
 
   const improve = () => page.getByTestId('improve-card').click();
   const start = [];
-  for (let i = 0; i < REPS; i++) {
+  for (let i = 0; i < (wanted('improve') ? REPS : 0); i++) {
     if (i > 0) {
       // Back to the start record (the adopted winner is one undo step) and its result.
       await page.getByRole('button', { name: 'Zurück' }).click();
@@ -126,14 +134,74 @@ try {
     }
     start.push(await timed(improve));
   }
-  report('Strategie verbessern, Startrecord 4h', start);
+  if (start.length) report('Strategie verbessern, Startrecord 4h', start);
 
   const top = [];
-  for (let i = 0; i < REPS; i++) {
+  for (let i = 0; i < (wanted('top') ? REPS : 0); i++) {
     await loadTop(); // each round from the preset, so every search starts from the same record
     top.push(await timed(improve));
   }
-  report('Strategie verbessern, Preset TOP 4h', top);
+  if (top.length) report('Strategie verbessern, Preset TOP 4h', top);
+
+  if (wanted('besttf')) {
+    const besttf = [];
+    for (let i = 0; i < REPS; i++) {
+      if (i > 0) await page.getByRole('button', { name: 'Zurück' }).click();
+      await tab('EXPERIMENTAL').click();
+      besttf.push(await timed(() => page.getByTestId('exp-besttf').getByRole('button', { name: '4H', exact: true }).click()));
+    }
+    report('Best Timeframe 4H (EXPERIMENTAL), Startrecord', besttf);
+    await tab('Ergebnis').click();
+  }
+
+  if (wanted('stop')) {
+    // Open locks make Auto-Tune about a thousand backtests long: it is still running at the click.
+    const locks = page.locator('[data-slot=setup-panel]').getByRole('button', { name: /Schloss öffnen$/ });
+    while ((await locks.count()) > 0) await locks.first().click();
+    const stops = [];
+    for (let i = 0; i < REPS; i++) {
+      await idle();
+      await improve();
+      await page.getByTestId('job-progress').waitFor({ timeout: 60_000 });
+      await page.waitForTimeout(300);
+      stops.push(
+        await page.evaluate(
+          () =>
+            new Promise((resolve) => {
+              const column = document.getElementById('desk-ergebnis');
+              const stop = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Abbrechen');
+              const t0 = performance.now();
+              const isIdle = () =>
+                !document.querySelector('[data-testid=job-progress]') &&
+                column?.getAttribute('aria-busy') === 'false' &&
+                [...document.querySelectorAll('button')].some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
+              const done = () => {
+                const idleAt = performance.now() - t0;
+                // The page's longest task from the click to 300 ms after it.
+                setTimeout(() => {
+                  const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
+                  resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
+                }, 300);
+              };
+              const observer = new MutationObserver(() => {
+                if (!isIdle()) return;
+                observer.disconnect();
+                done();
+              });
+              observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+              stop?.click();
+              if (isIdle()) {
+                observer.disconnect();
+                done();
+              }
+            }),
+        ),
+      );
+    }
+    console.log(
+      `Abbrechen während Auto-Tune (Schlösser offen), Startrecord 4h: Desk wieder frei nach ${stops.map((s) => ms(s.idle)).join('/')}, längster Task ${ms(Math.max(...stops.map((s) => s.longest)))}`,
+    );
+  }
 
   console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
 } finally {

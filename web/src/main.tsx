@@ -18,9 +18,10 @@ const root = createRoot(document.getElementById('root')!);
 try {
   const engine = startEngineWorker();
   const rules = new ConfigRules(await EngineModule.load());
-  // Searches run in a worker of their own (started with the first search), so one can be stopped at once.
-  // The lookahead check after each run has a worker of its own, so searches and checks never stop each other.
-  const research = deskResearch(startResearchWorker(engine), startResearchWorker(engine));
+  // Searches run in a worker of their own (started with the first search and warmed up while idle),
+  // so one can be stopped at once. The lookahead check after each run has a worker of its own, so
+  // searches and checks never stop each other.
+  const research = deskResearch(startResearchWorker(engine, { warm: true }), startResearchWorker(engine));
   const store = createDeskStore({ rules, engine, storage: browserStorage(), research });
   followResults(store);
   installDesk(store, rules);

@@ -39,7 +39,7 @@ describe.skipIf(!hasAnalyze)('trade analysis in WebAssembly and natively', () =>
     const { client } = await localEngine(datasetFetch().fetchFn);
     const analysis = analysisEngine(client);
     const win = await client.barsForConfig(cfg);
-    const result = await client.backtest(win.bars, cfg);
+    const result = await client.backtest(win.bars, cfg, win.from);
     expect(result.trades.length).toBeGreaterThan(5);
 
     const wasm = await analysis.features(win.bars, result.trades);
@@ -51,7 +51,7 @@ describe.skipIf(!hasAnalyze)('trade analysis in WebAssembly and natively', () =>
     expect(suggestion).toEqual(nativeAnalyze('suggest', cfg, '--mark', 'winners'));
 
     const picked = suggestion.matches[1].id;
-    const tested = await analysis.testRecipes(win.bars, cfg, suggestion.matches, picked);
+    const tested = await analysis.testRecipes(win.bars, cfg, suggestion.matches, picked, win.from);
     const native = nativeAnalyze('test-recipes', cfg, '--mark', 'winners', '--recipe', picked) as Record<string, unknown>;
     expect(tested).toEqual({ cfg: native.cfg, nTrades: native.nTrades, nWins: native.nWins, final: native.final, tested: native.tested });
   });

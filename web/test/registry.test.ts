@@ -130,7 +130,7 @@ describe('bar handles and their owners', () => {
     expect(await client.releaseBars('suche-1')).toBe(40);
     expect(await client.releaseBars('suche-1')).toBe(0);
     await expect(client.backtest(windows[39], cfg)).rejects.toThrow(released);
-    await expect(client.raw('barColumns', { handle: windows[0].handle })).rejects.toThrow(released);
+    await expect(client.raw('barBlock', { handle: windows[0].handle })).rejects.toThrow(released);
     expect(await client.backtest(shown.bars, cfg)).toEqual(result);
 
     expect(await client.releaseBars('lauf-1')).toBe(1);

@@ -2,8 +2,9 @@
 // in-process (the page runs the same core in its research worker).
 import { describe, expect, it } from 'vitest';
 import { deskResearch } from '../src/app/store/searches';
-import { localResearchClient } from '../src/engine/research';
-import type { StrategyConfig } from '../src/engine/types';
+import { localResearchClient, SearchCancelled, workerResearchClient } from '../src/engine/research';
+import type { EngineClient } from '../src/engine/client';
+import type { BarsInfo, StrategyConfig } from '../src/engine/types';
 import { deskForTest, loadCore, localEngine, settled } from './harness';
 
 async function researchDesk() {
@@ -87,4 +88,55 @@ describe('tuning actions', () => {
     expect(s().result).toBe(kept.result);
     expect(s().tuneSummary).toBe(summary);
   }, 120_000);
+});
+
+describe('the search worker client', () => {
+  /** A worker that records what it was sent and answers each search with its id. */
+  class FakeWorker {
+    sent: unknown[] = [];
+    transfers: Transferable[][] = [];
+    terminated = false;
+    onmessage: ((event: MessageEvent) => void) | null = null;
+    onerror: (() => void) | null = null;
+    postMessage(message: { id?: number; search?: string }, transfer: Transferable[] = []) {
+      this.sent.push(message);
+      this.transfers.push(transfer);
+      if (message.search === 'hints') queueMicrotask(() => this.onmessage?.({ data: { id: message.id, ok: 'fertig' } } as MessageEvent));
+    }
+    terminate() {
+      this.terminated = true;
+    }
+  }
+  const engine = {
+    raw: async (op: string) => {
+      expect(op).toBe('barBlock');
+      return { length: 1, columns: new Float64Array(7) };
+    },
+  } as unknown as EngineClient;
+  const bars = { handle: 1, length: 1, first: 0, last: 0, timeframe: '4h' } as BarsInfo;
+  const cfg = {} as StrategyConfig;
+
+  it('hands the bars over as a transferred block, warms each worker once when asked, and replaces a stopped one at once', async () => {
+    for (const warm of [true, false]) {
+      const workers: FakeWorker[] = [];
+      const client = workerResearchClient(engine, () => workers[workers.push(new FakeWorker()) - 1] as unknown as Worker, { warm });
+      expect(await client.search('hints', cfg, bars)).toBe('fertig');
+      expect(await client.search('hints', cfg, bars)).toBe('fertig');
+      expect(workers).toHaveLength(1);
+      const [first] = workers;
+      const searches = first.sent.filter((m) => (m as { search?: string }).search);
+      expect(searches).toHaveLength(2);
+      expect(first.transfers.filter((t) => t.length === 1 && t[0] instanceof ArrayBuffer)).toHaveLength(2);
+      // The warm-up follows the first request, never ahead of it, and comes once.
+      expect(first.sent.map((m) => ('warmUp' in (m as object) ? 'warm' : 'search'))).toEqual(warm ? ['search', 'warm', 'search'] : ['search', 'search']);
+
+      const stopped = client.search('autotune', cfg, bars);
+      await new Promise((r) => setTimeout(r, 0)); // the search has reached its worker
+      client.cancel();
+      await expect(stopped).rejects.toBeInstanceOf(SearchCancelled);
+      expect(first.terminated).toBe(true);
+      expect(workers).toHaveLength(2);
+      expect(workers[1].sent).toEqual(warm ? [{ warmUp: true }] : []);
+    }
+  });
 });

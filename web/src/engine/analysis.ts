@@ -130,13 +130,17 @@ export function analysisEngine(engine: EngineClient) {
       engine.raw<MarkSuggestion>('suggestFromMarks', { features, cfg }),
     csv: (analysis: MarkAnalysis) =>
       engine.raw<string>('analysisCsv', { features: analysis.features, averages: analysis.averages }),
-    /** Tests the picked recipe (else the best match) and the next matches, three in all. */
-    testRecipes: (bars: BarsInfo, cfg: StrategyConfig, matches: readonly Recipe[], picked: string | null) =>
+    /**
+     * Tests the picked recipe (else the best match) and the next matches, three in all, trading from
+     * `from` (the window's first tradable time) as the run on these bars does.
+     */
+    testRecipes: (bars: BarsInfo, cfg: StrategyConfig, matches: readonly Recipe[], picked: string | null, from?: number) =>
       engine.raw<RecipeTestOutcome>('testRecipes', {
         handle: bars.handle,
         cfg,
         matches: matches.map((m) => ({ id: m.id, patch: m.patch })),
         picked: picked ?? '',
+        from,
       }),
   };
 }

@@ -57,8 +57,6 @@ export class EngineHost {
         return Object.fromEntries(r.timings);
       case 'backtest':
         return this.core.call<BacktestResult>('backtest', args);
-      case 'barColumns':
-        return this.core.call('barColumns', args);
       case 'monteCarlo':
         return this.core.call('monteCarlo', args);
       case 'barBlock': {

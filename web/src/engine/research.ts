@@ -99,17 +99,6 @@ export class SearchCancelled extends Error {
   }
 }
 
-/** Bars handed to a search: the columns of the bars a run holds in the engine worker. */
-export interface BarColumns {
-  t: number[];
-  o: number[];
-  h: number[];
-  l: number[];
-  c: number[];
-  v: number[];
-  f: number[];
-}
-
 /**
  * The desk's searches. One runs at a time: starting one, or `cancel`, stops the one in flight at
  * once and its promise rejects with SearchCancelled.
@@ -138,26 +127,27 @@ export interface ResearchRequest {
   id: number;
   search: SearchKind;
   cfg: StrategyConfig;
-  bars: BarColumns | BarBlock;
+  bars: BarBlock;
   from?: number;
   args?: object;
 }
 
-/** How a search gets its bars from the engine worker: the lookahead check as a typed block. */
-const barsOp = (kind: SearchKind) => (kind === 'lookahead' ? 'barBlock' : 'barColumns');
-
-/** Runs a search's core operation on a core instance, with a typed block copied into its memory. */
+/** Runs a search's core operation on a core instance, with the bar block copied into its memory. */
 export function runSearch(
   core: EngineModule,
   search: SearchKind,
   cfg: StrategyConfig,
-  bars: BarColumns | BarBlock,
+  bars: BarBlock,
   from?: number,
   args?: object,
 ): unknown {
   const request = GOAL_KINDS.includes(search) ? { search, cfg, from, args: args ?? {} } : { search, cfg, from };
-  if ('columns' in bars) return core.callWithDoubles(searchOp(search), request, 'bars', bars.columns, bars.length);
-  return core.call(searchOp(search), { ...request, bars });
+  return core.callWithDoubles(searchOp(search), request, 'bars', bars.columns, bars.length);
+}
+
+/** Asks a search worker to warm its core up while it has nothing else to do (no reply). */
+export interface WarmUpRequest {
+  warmUp: true;
 }
 
 export type ResearchReply =
@@ -168,17 +158,32 @@ export type ResearchReply =
 /**
  * Searches in a worker of their own (a second instance of the core), so that stopping one is
  * ending that worker: no search can hold the engine worker, and a stopped one never answers. The
- * bars come from the engine worker as columns.
+ * bars come from the engine worker as one typed block, handed over (transferred) twice and never
+ * turned into JSON. With `warm`, every worker warms its core up once it is idle (after its first
+ * request, or at once when it replaces a stopped one), so a search seldom meets a cold core.
  */
-export function workerResearchClient(engine: EngineClient, makeWorker: () => Worker): ResearchClient {
+export function workerResearchClient(
+  engine: EngineClient,
+  makeWorker: () => Worker,
+  options: { warm?: boolean } = {},
+): ResearchClient {
   let worker: Worker | null = null;
   let nextId = 1;
   let pending: { id: number; reject: (e: Error) => void } | null = null;
+  const warmed = new WeakSet<Worker>();
+  // Queued behind whatever the worker was already asked, so it never delays that.
+  const warmUp = (w: Worker) => {
+    if (!options.warm || warmed.has(w)) return;
+    warmed.add(w);
+    w.postMessage({ warmUp: true } satisfies WarmUpRequest);
+  };
 
   const stop = () => {
     if (!pending) return;
     worker?.terminate();
-    worker = null;
+    // The next search need not wait for a core to load: a fresh worker starts loading it now.
+    worker = makeWorker();
+    warmUp(worker);
     const { reject } = pending;
     pending = null;
     reject(new SearchCancelled());
@@ -188,9 +193,9 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
     async search(kind, cfg, bars, onProgress, from, args) {
       stop();
       const id = nextId++;
-      // Claim the slot before the columns arrive, so a newer search or cancel stops this one too.
+      // Claim the slot before the bars arrive, so a newer search or cancel stops this one too.
       const claimed = new Promise<never>((_, reject) => (pending = { id, reject }));
-      const columns = await Promise.race([engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle }), claimed]);
+      const block = await Promise.race([engine.raw<BarBlock>('barBlock', { handle: bars.handle }), claimed]);
       if (pending?.id !== id) throw new SearchCancelled();
       const w = (worker ??= makeWorker());
       const answer = new Promise<unknown>((resolve, reject) => {
@@ -212,8 +217,8 @@ export function workerResearchClient(engine: EngineClient, makeWorker: () => Wor
           reject(new Error('Die Such-Engine konnte nicht starten. Bitte das Fenster neu laden.'));
         };
       });
-      const transfer = 'columns' in columns ? [columns.columns.buffer as ArrayBuffer] : [];
-      w.postMessage({ id, search: kind, cfg, bars: columns, from, args } satisfies ResearchRequest, transfer);
+      w.postMessage({ id, search: kind, cfg, bars: block, from, args } satisfies ResearchRequest, [block.columns.buffer as ArrayBuffer]);
+      warmUp(w);
       return (await Promise.race([answer, claimed])) as never;
     },
     cancel: stop,
@@ -226,11 +231,11 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
   return {
     async search(kind, cfg, bars, onProgress, from, args) {
       const id = ++current;
-      const columns = await engine.raw<BarColumns | BarBlock>(barsOp(kind), { handle: bars.handle });
+      const block = await engine.raw<BarBlock>('barBlock', { handle: bars.handle });
       if (id !== current) throw new SearchCancelled();
       core.onSearchProgress(onProgress ?? null);
       try {
-        const answer = runSearch(core, kind, cfg, columns, from, args);
+        const answer = runSearch(core, kind, cfg, block, from, args);
         if (id !== current) throw new SearchCancelled();
         return answer as never;
       } catch (e) {
@@ -246,6 +251,6 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
   };
 }
 
-export function startResearchWorker(engine: EngineClient): ResearchClient {
-  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }));
+export function startResearchWorker(engine: EngineClient, options: { warm?: boolean } = {}): ResearchClient {
+  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }), options);
 }

@@ -1,6 +1,6 @@
 /// <reference lib="webworker" />
 import { errorMessage } from './host';
-import { runSearch, type ResearchReply, type ResearchRequest } from './research';
+import { runSearch, type ResearchReply, type ResearchRequest, type WarmUpRequest } from './research';
 import { EngineModule } from './wasm';
 
 // The research worker: a core instance that runs one search at a time on bars it is handed. The
@@ -9,7 +9,12 @@ const scope = self as unknown as DedicatedWorkerGlobalScope;
 const core = EngineModule.load();
 const PROGRESS_EVERY_MS = 40;
 
-scope.onmessage = async (event: MessageEvent<ResearchRequest>) => {
+scope.onmessage = async (event: MessageEvent<ResearchRequest | WarmUpRequest>) => {
+  if ('warmUp' in event.data) {
+    // Only for speed: a failure here shows again, with its message, in the next search.
+    await core.then((engine) => engine.call('warmUp')).catch(() => undefined);
+    return;
+  }
   const { id, search, cfg, bars, from, args } = event.data;
   let reply: ResearchReply;
   try {

@@ -88,9 +88,9 @@ export const analysisSlice: DeskSlice<AnalysisSlice> = (kit) => (set, get, api) 
     },
 
     async applyRecipe(picked: string | null) {
-      const { analysis, suggestion, bars, cfg } = get();
+      const { analysis, suggestion, bars, cfg, sampleStart } = get();
       if (!analysis || analysis.features.length === 0 || !suggestion || suggestion.matches.length === 0) return null;
-      const outcome = await core.testRecipes(bars, cfg, suggestion.matches, picked);
+      const outcome = await core.testRecipes(bars, cfg, suggestion.matches, picked, sampleStart);
       get().setCfg(outcome.cfg);
       get().run(true);
       return outcome;
