@@ -40,7 +40,7 @@ export const PriceChartCard = memo(function PriceChartCard() {
           trades && trades.length > 0 && <p className="text-xs text-subtle">Trade im Log oder Marker anklicken</p>
         )}
       </div>
-      {data && trades ? (
+      {trades && !failed ? (
         <>
           <PriceChart data={data} trades={trades} focused={focused} onFocus={focusTrade} />
           {trades.length === 0 && <p className="mt-2 text-xs text-subtle">Keine Trades in diesem Lauf — nur die Kerzen.</p>}
