@@ -84,7 +84,8 @@ export function Header() {
           )}
           <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
-            {updating ? 'Update …' : 'Update'}
+            {/* On the phone only the icon, so "Backtest starten" keeps its whole text. */}
+            <span className="max-sm:sr-only">{updating ? 'Update …' : 'Update'}</span>
           </Button>
           {offline && !updating && (
             <span

@@ -64,7 +64,7 @@ export function LookaheadBadge() {
   return (
     <div
       className={cn(
-        'inline-flex max-w-full items-center gap-2 self-start rounded-sm border px-2.5 py-1 text-xs',
+        'inline-flex max-w-full flex-wrap items-center gap-x-2 gap-y-0.5 self-start rounded-sm border px-2.5 py-1 text-xs',
         badge.tone === 'gain' && 'border-gain/40 bg-gain/10',
         badge.tone === 'loss' && 'border-loss/40 bg-loss/10',
         badge.tone === 'muted' && 'border-border bg-surface',
@@ -73,7 +73,7 @@ export function LookaheadBadge() {
       data-testid="lookahead-badge"
       data-state={check.state === 'done' ? (check.report.clean ? 'clean' : 'leak') : check.state}
     >
-      <span className="font-medium uppercase tracking-[0.12em] text-subtle">Lookahead-Prüfung</span>
+      <span className="whitespace-nowrap font-medium uppercase tracking-[0.12em] text-subtle">Lookahead-Prüfung</span>
       <span className={toneClass(badge.tone)}>{badge.text}</span>
       {inRun && (
         <button type="button" className="text-accent underline-offset-2 hover:underline" onClick={() => focusTrade(difference!.tradeId)}>
