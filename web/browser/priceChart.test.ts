@@ -73,16 +73,26 @@ async function entryMarker(page: Page, id: string): Promise<Marker> {
         await frames();
       }
       ts.setVisibleRange({ from: time - 40 * 14_400, to: time + 40 * 14_400 });
-      await frames();
-      const bar = candles.data().find((b: { time: number }) => b.time === time);
-      const spacing = ts.logicalToCoordinate(1) - ts.logicalToCoordinate(0);
       const odd = (v: number) => (Math.ceil(v) % 2 === 0 ? Math.ceil(v) - 1 : Math.ceil(v));
       const even = (v: number) => (Math.ceil(v) % 2 !== 0 ? Math.ceil(v) - 1 : Math.ceil(v));
-      const base = Math.min(Math.max(spacing, 12), 30);
-      const half = even(odd(base)) / 2;
-      const margin = Math.max(odd(base * 0.1), 3);
-      const y = long ? candles.priceToCoordinate(bar.low) + half + margin : candles.priceToCoordinate(bar.high) - half - margin;
-      return { x: ts.timeToCoordinate(time), y };
+      const place = () => {
+        const bar = candles.data().find((b: { time: number }) => b.time === time);
+        const spacing = ts.logicalToCoordinate(1) - ts.logicalToCoordinate(0);
+        const base = Math.min(Math.max(spacing, 12), 30);
+        const half = even(odd(base)) / 2;
+        const margin = Math.max(odd(base * 0.1), 3);
+        const y = long ? candles.priceToCoordinate(bar.low) + half + margin : candles.priceToCoordinate(bar.high) - half - margin;
+        return { x: ts.timeToCoordinate(time), y };
+      };
+      // Until the view has settled (a new window of bars and the price scale follow in later frames).
+      let at = place();
+      for (let i = 0; i < 30; i++) {
+        await frames();
+        const next = place();
+        if (Math.abs(next.x - at.x) < 0.5 && Math.abs(next.y - at.y) < 0.5) break;
+        at = next;
+      }
+      return at;
     },
     { time: Number(entryTime), long: side === 'long' },
   );
@@ -129,12 +139,24 @@ describe('trade markers on the price chart canvas (1440×900)', () => {
     await page.waitForTimeout(200);
     expect(await focusLine(page)).toBeNull();
 
-    // The pointer comes to rest on the marker (the library hit-tests as the mouse moves), then clicks.
+    // The pointer comes to rest on the marker (the library hit-tests as the mouse moves: the
+    // crosshair then reports the marker under it), then clicks.
+    await page.getByTestId('price-chart').evaluate((el) => {
+      const probe = el as HTMLElement & { lodrinChart: { chart: any }; hovered?: unknown };
+      probe.lodrinChart.chart.subscribeCrosshairMove((p: { hoveredObjectId?: unknown }) => (probe.hovered = p.hoveredObjectId));
+    });
+    const hovered = () => page.getByTestId('price-chart').evaluate((el) => (el as HTMLElement & { hovered?: unknown }).hovered ?? null);
     await page.mouse.move(marker.x - 20, marker.y, { steps: 4 });
     await page.mouse.move(marker.x, marker.y, { steps: 4 });
-    await page.waitForTimeout(100);
+    await expect
+      .poll(async () => {
+        await page.mouse.move(marker.x, marker.y + 1);
+        await page.mouse.move(marker.x, marker.y);
+        return hovered();
+      }, { timeout: 15_000 })
+      .toBe(`${id}|in`);
     await page.mouse.click(marker.x, marker.y);
-    await expect.poll(() => focusLine(page)).toMatch(new RegExp(`^${id.split('-')[1].toUpperCase()} `));
+    await expect.poll(() => focusLine(page), { timeout: 15_000 }).toMatch(new RegExp(`^${id.split('-')[1].toUpperCase()} `));
     await page.mouse.move(marker.x + 60, marker.top + 6);
     await page.getByTestId('price-chart-card').screenshot({ path: path.join(artifacts, 'price-chart-marker-1440x900.png') });
     await page.screenshot({ path: path.join(artifacts, 'result-1440x900.png') });
@@ -142,7 +164,7 @@ describe('trade markers on the price chart canvas (1440×900)', () => {
     // The log highlights the row and shows its page.
     await tab(page, 'Trades').click();
     const row = page.locator(`tr[data-trade="${id}"]`);
-    await expect.poll(() => row.getAttribute('aria-selected')).toBe('true');
+    await expect.poll(() => row.getAttribute('aria-selected'), { timeout: 15_000 }).toBe('true');
     expect(await row.isVisible()).toBe(true);
     expect(errors).toEqual([]);
   });
@@ -203,13 +225,13 @@ describe('the price chart on a phone (390×844, touch)', () => {
     await touch('touchStart', box.x + 60);
     for (let x = 80; x <= 300; x += 20) await touch('touchMove', box.x + x);
     await touch('touchEnd', box.x + 300);
-    await expect.poll(async () => Number((await chart.getAttribute('data-visible'))!.split('-')[0])).toBeLessThan(before);
+    await expect.poll(async () => Number((await chart.getAttribute('data-visible'))!.split('-')[0]), { timeout: 15_000 }).toBeLessThan(before);
 
     const ids = await tradeIds(page);
     const marker = await entryMarker(page, ids.at(-1)!);
     // A finger lands beside the small arrow: within reach, the nearest marker's trade.
     await page.touchscreen.tap(marker.x + 7, marker.y + 5);
-    await expect.poll(() => focusLine(page)).toMatch(new RegExp(`^${marker.id.split('-')[1].toUpperCase()} `));
+    await expect.poll(() => focusLine(page), { timeout: 15_000 }).toMatch(new RegExp(`^${marker.id.split('-')[1].toUpperCase()} `));
     await page.getByTestId('price-chart-card').screenshot({ path: path.join(artifacts, 'price-chart-390x844.png') });
     expect(errors).toEqual([]);
   });
