@@ -30,28 +30,38 @@ std::string textArg(const json& req, const char* key) {
 
 Operations catalogOps() {
   return {
+      {"catalogPrepare",
+       [](const json& req) -> json {
+         // One slice of the catalog's build (`rows` vault rows; the search index in the last one).
+         const auto it = req.find("rows");
+         const double rows = it != req.end() && it->is_number() ? it->get<double>() : 0.0;
+         if (!prepareStrategyCatalog(rows >= 1 ? static_cast<std::size_t>(std::min(rows, 1e9)) : 1)) return {{"done", false}};
+         catalogSearch();
+         return {{"done", true}};
+       }},
       {"catalogSize",
        [](const json&) -> json {
+         // What the tab shows before any search: the counts of its intro line and the groups.
          const auto& catalog = strategyCatalog();
          const auto vault = std::count_if(catalog.begin(), catalog.end(), isVaultEntry);
-         return {{"count", catalog.size()}, {"vaultCount", vault}};
-       }},
-      {"catalogCards",
-       [](const json&) -> json {
-         // Everything the cards show, without the configurations (the tab never needs those).
-         const auto& catalog = strategyCatalog();
-         json cards = json::array();
-         std::size_t vault = 0;
-         for (const CatalogEntry& e : catalog) {
-           cards.push_back(catalogCardToJson(e));
-           if (isVaultEntry(e)) ++vault;
-         }
          json groups = json::array();
          for (const CatalogGroup& g : kCatalogGroups) groups.push_back({{"id", g.id}, {"label", g.label}});
-         return {{"count", catalog.size()}, {"vaultCount", vault}, {"groups", groups}, {"entries", cards}};
+         return {{"count", catalog.size()}, {"vaultCount", vault}, {"groups", groups}};
        }},
-      {"catalogMatch",
-       [](const json& req) -> json { return catalogSearch().match(textArg(req, "group"), textArg(req, "search")); }},
+      {"catalogPage",
+       [](const json& req) -> json {
+         // The tab's answer to one keystroke: how many entries match and the cards of the first
+         // `limit` of them, not the whole catalog — the cards the page does not show never cross.
+         const auto& catalog = strategyCatalog();
+         const std::vector<std::size_t> matches = catalogSearch().match(textArg(req, "group"), textArg(req, "search"));
+         const auto it = req.find("limit");
+         const double limit = it != req.end() && it->is_number() ? it->get<double>() : 0.0;
+         const std::size_t shown =
+             limit >= static_cast<double>(matches.size()) ? matches.size() : limit > 0 ? static_cast<std::size_t>(limit) : 0;
+         json cards = json::array();
+         for (std::size_t k = 0; k < shown; ++k) cards.push_back(catalogCardToJson(catalog[matches[k]]));
+         return {{"matches", matches.size()}, {"cards", std::move(cards)}};
+       }},
       {"catalogEntry",
        [](const json& req) -> json {
          const CatalogEntry* e = findCatalogEntry(strategyCatalog(), textArg(req, "id"));

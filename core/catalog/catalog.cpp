@@ -1,8 +1,12 @@
 #include "core/catalog/catalog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <mutex>
 
 #include "core/catalog/strategy_library.h"
+#include "core/catalog/vault.h"
 #include "core/engine/config.h"
 #include "core/json/config_json.h"
 
@@ -19,10 +23,57 @@ std::vector<CatalogEntry> buildCatalog(std::span<const VaultRow> rows) {
   return catalog;
 }
 
+namespace {
+
+// The catalog under construction: library entries first, then the vault rows mapped in order.
+struct CatalogBuild {
+  std::mutex mutex;
+  bool decoded = false;
+  std::vector<VaultRow> rows;
+  std::size_t next = 0;
+  std::vector<CatalogEntry> entries;
+  std::atomic<bool> ready{false};
+};
+
+CatalogBuild& catalogBuild() {
+  static CatalogBuild build;
+  return build;
+}
+
+// Maps up to `count` more rows; the caller holds the lock. True once every row is mapped.
+bool advanceBuild(CatalogBuild& b, std::size_t count) {
+  if (b.ready.load(std::memory_order_relaxed)) return true;
+  if (!b.decoded) {
+    // The embedded table passed the dataset build's check; it is decoded once per process.
+    b.rows = readVaultTable(embeddedVaultJson());
+    b.entries = strategyLibrary();
+    b.entries.reserve(b.entries.size() + b.rows.size());
+    b.decoded = true;
+  }
+  const std::size_t end = b.rows.size() - b.next <= count ? b.rows.size() : b.next + count;
+  for (; b.next < end; ++b.next) b.entries.push_back(vaultEntry(b.rows[b.next]));
+  if (b.next < b.rows.size()) return false;
+  b.rows = {};
+  b.ready.store(true, std::memory_order_release);
+  return true;
+}
+
+}  // namespace
+
+bool prepareStrategyCatalog(std::size_t rows) {
+  CatalogBuild& b = catalogBuild();
+  if (b.ready.load(std::memory_order_acquire)) return true;
+  const std::lock_guard lock(b.mutex);
+  return advanceBuild(b, rows);
+}
+
 const std::vector<CatalogEntry>& strategyCatalog() {
-  // The embedded table passed the dataset build's check; it is decoded once per process.
-  static const std::vector<CatalogEntry> catalog = buildCatalog(readVaultTable(embeddedVaultJson()));
-  return catalog;
+  CatalogBuild& b = catalogBuild();
+  if (!b.ready.load(std::memory_order_acquire)) {
+    const std::lock_guard lock(b.mutex);
+    advanceBuild(b, std::numeric_limits<std::size_t>::max());
+  }
+  return b.entries;
 }
 
 const CatalogEntry* findCatalogEntry(std::span<const CatalogEntry> catalog, std::string_view id) {

@@ -12,7 +12,13 @@ namespace lodrin {
 std::vector<CatalogEntry> buildCatalog(std::span<const VaultRow> rows);
 
 // The catalog of the library and the embedded vault; built on first use, read-only afterwards.
+// Thread-safe.
 const std::vector<CatalogEntry>& strategyCatalog();
+
+// Builds strategyCatalog() a slice at a time: advances the build by up to `rows` vault rows (the
+// first slice also decodes the table) and returns true once the catalog is complete. A page calls
+// it between frames so that the first use does not block it for the whole build.
+bool prepareStrategyCatalog(std::size_t rows);
 
 // The first entry whose id equals `id`, or nullptr.
 const CatalogEntry* findCatalogEntry(std::span<const CatalogEntry> catalog, std::string_view id);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_set>
@@ -251,27 +252,61 @@ class RowReader {
     }
   }
 
-  // A JSON number, converted as the JSON parser converts it.
+  // A JSON number, converted as the JSON parser converts it (to the nearest double).
   bool number(double& out) {
     skipBlanks();
     const std::size_t start = pos_;
-    const auto digits = [&] {
+    // Significant digits and the power of ten they are scaled by, for the exact path below.
+    std::uint64_t mantissa = 0;
+    int significant = 0, scale = 0;
+    const auto digits = [&](bool fraction) {
       const std::size_t from = pos_;
-      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      for (; pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_) {
+        if (mantissa == 0 && s_[pos_] == '0') {
+          if (fraction) --scale;
+          continue;
+        }
+        if (++significant <= 19) {
+          mantissa = mantissa * 10 + static_cast<std::uint64_t>(s_[pos_] - '0');
+          if (fraction) --scale;
+        } else if (!fraction) {
+          ++scale;
+        }
+      }
       return pos_ - from;
     };
-    if (pos_ < s_.size() && s_[pos_] == '-') ++pos_;
+    const bool negative = pos_ < s_.size() && s_[pos_] == '-';
+    if (negative) ++pos_;
     const std::size_t intStart = pos_;
-    const std::size_t intDigits = digits();
+    const std::size_t intDigits = digits(false);
     if (intDigits == 0 || (intDigits > 1 && s_[intStart] == '0')) return false;
     if (pos_ < s_.size() && s_[pos_] == '.') {
       ++pos_;
-      if (digits() == 0) return false;
+      if (digits(true) == 0) return false;
     }
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
       ++pos_;
+      const bool minus = pos_ < s_.size() && s_[pos_] == '-';
       if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
-      if (digits() == 0) return false;
+      int exponent = 0;
+      const std::size_t from = pos_;
+      for (; pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9'; ++pos_)
+        exponent = std::min(exponent * 10 + (s_[pos_] - '0'), 100000);
+      if (pos_ == from) return false;
+      scale += minus ? -exponent : exponent;
+    }
+    // A mantissa below 2^53 and a power of ten up to 10^22 are both exact doubles, so one
+    // multiplication or division rounds once, to the nearest double, as strtod does. That covers
+    // every number of the table; in WebAssembly strtod works in software 128-bit floating point
+    // and was most of the table's decoding time.
+    constexpr std::uint64_t kExactMantissa = std::uint64_t{1} << 53;
+    constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (significant <= 19 && mantissa <= kExactMantissa && scale >= -22 && scale <= 22) {
+      const double m = static_cast<double>(mantissa);
+      out = scale >= 0 ? m * kPow10[scale] : m / kPow10[-scale];
+      if (negative) out = -out;
+      return true;
     }
     char buf[64];
     const std::size_t n = pos_ - start;

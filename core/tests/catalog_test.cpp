@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -338,6 +341,24 @@ TEST(VaultTable, ReadingGivesTheRowsTheCheckGives) {
   EXPECT_THROW(readVaultTable("[] x"), std::runtime_error);
 }
 
+TEST(VaultTable, ReaderConvertsEveryNumberFormToTheNearestDouble) {
+  // The quick reader's own conversion against the C library's, bit for bit: short decimals, the
+  // edges of its exact path (2^53, 10^22, 19 digits) and forms beyond them, denormals, extremes.
+  const std::vector<std::string> literals = {
+      "0.8",      "0.1",       "0.3",       "1.50",       "0.000001",  "0.0000000000000000000000123",
+      "2.5e-1",   "25E-2",     "1e22",      "1e23",       "9007199254740992", "9007199254740993",
+      "1234567890123456789", "12345678901234567890", "0.12345678901234567890123",
+      "3.14159265358979323846", "100000000000000000000000", "2.2250738585072014e-308", "4.9e-324",
+      "1.7976931348623157e308", "-0", "-0.75",     "1e-400",    "0e0",      "7e+1"};
+  for (const std::string& lit : literals) {
+    const std::string table = R"([["vault-a","A","4h","trend","d",1,21,55,200,30,70,)" + lit + R"(,1.5,0,"n"]])";
+    const std::vector<VaultRow> rows = readVaultTable(table);
+    ASSERT_EQ(rows.size(), 1u) << lit;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[0].stopPct), std::bit_cast<std::uint64_t>(std::strtod(lit.c_str(), nullptr)))
+        << lit;
+  }
+}
+
 TEST(VaultTable, TextLimitsCountCharactersNotBytes) {
   json r = rowJson(row(1));
   std::string umlauts;
@@ -359,6 +380,14 @@ TEST(VaultTable, EmbeddedTableIsTheCommittedFileAndPassesTheCheck) {
 
 // ---------------------------------------------------------------------------------------------
 // Catalog and lookup
+
+TEST(StrategyCatalog, BuiltInSlicesIsTheCatalogOfTheWholeTable) {
+  // Slices of 7 rows, however far another test has already built it; then it stays complete.
+  std::size_t slices = 0;
+  while (!prepareStrategyCatalog(7)) ASSERT_LT(++slices, 1000u);
+  EXPECT_TRUE(prepareStrategyCatalog(1));
+  EXPECT_EQ(strategyCatalog(), buildCatalog(checkVaultTable(embeddedVaultJson())));
+}
 
 TEST(StrategyCatalog, LookupFindsTheFirstEntryWithTheId) {
   const auto& catalog = strategyCatalog();

@@ -23,6 +23,16 @@ const matchCount = () => page.getByTestId('strategies-count').innerText();
 const more = () => page.getByTestId('strategies-more');
 const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
 const groupButton = (label: string) => browserPanel().getByRole('button', { name: label, exact: true });
+// The matches follow a keystroke or a click in a render of their own; this waits for it.
+const settled = () => page.locator('[data-testid=strategies-matches][data-settled=true]').waitFor();
+const fill = async (text: string) => {
+  await search().fill(text);
+  await settled();
+};
+const click = async (button: ReturnType<typeof more>) => {
+  await button.click();
+  await settled();
+};
 
 describe('the strategies browser', () => {
   beforeAll(async () => {
@@ -35,6 +45,7 @@ describe('the strategies browser', () => {
     await page.goto(app.url);
     await tab('Strategies').click();
     await browserPanel().waitFor();
+    await page.getByTestId('strategy-card').first().waitFor(); // the catalog is built in slices
   });
 
   afterAll(async () => {
@@ -54,30 +65,32 @@ describe('the strategies browser', () => {
   });
 
   it('pages by 48 and starts again at 48 when the search changes', async () => {
-    await more().click();
-    await more().click();
+    await click(more());
+    await click(more());
     expect(await cards().count()).toBe(144);
-    await search().fill('a');
+    await fill('a');
     expect(await cards().count()).toBe(48);
-    await search().fill('');
+    await fill('');
     expect(await cards().count()).toBe(48);
+    expect(await page.getByTestId('strategies-empty').count()).toBe(0);
   });
 
   it('searches label, thesis and note literally, in any case, ignoring outer blanks', async () => {
-    await search().fill('  EMACROSS 600 ');
+    await fill('  EMACROSS 600 ');
     expect(await matchCount()).toBe('1 Treffer');
     expect(await cards().getAttribute('data-id')).toBe('ema-cross-600');
-    await search().fill('tema-gitter'); // only in MultiMa's note
+    await fill('tema-gitter'); // only in MultiMa's note
     expect(await cards().getAttribute('data-id')).toBe('multima');
-    await search().fill('[(*+?');
+    await fill('[(*+?');
     expect(await matchCount()).toBe('0 Treffer');
     expect(await cards().count()).toBe(0);
+    expect(await page.getByTestId('strategies-empty').innerText()).toBe('Keine Strategie passt zu Suche und Gruppe.');
     expect(await more().count()).toBe(0);
-    await search().fill('');
+    await fill('');
   });
 
   it('"Referenz" lists only the reference entries', async () => {
-    await groupButton('Referenz').click();
+    await click(groupButton('Referenz'));
     expect(await groupButton('Referenz').getAttribute('aria-pressed')).toBe('true');
     expect(await matchCount()).toBe('2 Treffer');
     expect(await cards().evaluateAll((els) => els.map((e) => e.getAttribute('data-id')))).toEqual(['pattern', 'multima']);

@@ -13,6 +13,7 @@ import { serveDist } from './serve-dist.mjs';
 const TYPED = 'bollinger breakout';
 const REPS = Number(process.env.REPS ?? 5);
 const f = (x) => x.toFixed(2);
+const over = (xs, ms) => xs.filter((x) => x > ms).length;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function nativeFigures() {
@@ -28,23 +29,29 @@ async function nodeFigures() {
   const { m, call, startMs, wasmBytes } = await loadNodeEngine();
   const heap0 = call('heapInUse');
   let t = performance.now();
+  const cpu0 = process.cpuUsage();
   const size = call('catalogSize');
   const buildMs = performance.now() - t;
+  const cpu = process.cpuUsage(cpu0);
+  const buildCpuMs = (cpu.user + cpu.system) / 1000; // all of the process's threads, the compiler's too
   const heap1 = call('heapInUse');
   t = performance.now();
-  call('catalogMatch', { group: 'alle', search: '' });
+  call('catalogPage', { group: 'alle', search: '', limit: 48 });
   const indexMs = performance.now() - t;
   const heap2 = call('heapInUse');
   const keys = [];
   for (let r = 0; r < REPS; r++)
     for (let i = 1; i <= TYPED.length; i++) {
       t = performance.now();
-      call('catalogMatch', { group: 'alle', search: TYPED.slice(0, i) });
+      call('catalogPage', { group: 'alle', search: TYPED.slice(0, i), limit: 48 });
       keys.push(performance.now() - t);
     }
   t = performance.now();
-  const cards = call('catalogCards');
+  const cards = call('catalogPage', { group: 'alle', search: '', limit: size.count });
   const cardsMs = performance.now() - t;
+  t = performance.now();
+  call('catalogPage', { group: 'alle', search: '', limit: 48 });
+  const pageMs = performance.now() - t;
 
   // The other way: the worker fetches the table and hands its text to the module, which then
   // decodes it exactly as it decodes the embedded copy. Its extra start cost is reading the file
@@ -56,7 +63,7 @@ async function nodeFigures() {
   m.stringToUTF8(text, p, n);
   m._free(p);
   const loadCopyMs = performance.now() - t;
-  return { startMs, wasmBytes, size, buildMs, indexMs, heapCatalog: heap1 - heap0, heapIndex: heap2 - heap1, keys, cardsMs, cardsCount: cards.entries.length, loadCopyMs };
+  return { startMs, wasmBytes, size, buildMs, indexMs, heapCatalog: heap1 - heap0, heapIndex: heap2 - heap1, keys, cardsMs, pageMs, buildCpuMs, cardsCount: cards.cards.length, loadCopyMs };
 }
 
 async function compileInstantiate(file) {
@@ -71,17 +78,19 @@ async function compileInstantiate(file) {
 }
 
 async function chromiumFigures() {
-  const server = await serveDist(path.join(web, 'dist'));
+  // DIST: another build of the desk to measure (for before/after figures), default web/dist.
+  const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
   const { browser, close } = await launchChromium();
   try {
     const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     await page.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     await page.goto(server.url);
     await page.waitForFunction(() => performance.getEntriesByName('lodrin-desk-ready').length > 0, null, { timeout: 60000 });
     const readyMs = await page.evaluate(() => performance.getEntriesByName('lodrin-desk-ready')[0].startTime);
 
     // In the engine worker: build, memory, keystrokes.
-    const workerFile = fs.readdirSync(path.join(web, 'dist', 'assets')).find((x) => x.startsWith('engine.worker-'));
+    const workerFile = fs.readdirSync(path.join(process.env.DIST ?? path.join(web, 'dist'), 'assets')).find((x) => x.startsWith('engine.worker-'));
     const worker = await page.evaluate(
       async ({ workerUrl, typed }) => {
         const w = new Worker(workerUrl, { type: 'module' });
@@ -95,17 +104,96 @@ async function chromiumFigures() {
       { workerUrl: `${server.url}assets/${workerFile}`, typed: TYPED },
     );
 
-    // In the page: open the tab, then type letter by letter; each keystroke is timed from the
-    // input event to the laid-out page (filter on the main thread's core instance + React render).
+    // In the page, watched by the browser itself: long tasks (over 50 ms) from the click on the
+    // tab to its first cards, and the event timing of every keystroke (from the key press to the
+    // next paint; the browser reports those of 16 ms and more).
+    await page.evaluate(() => {
+      window.__catalogLong = [];
+      window.__catalogEvents = [];
+      new PerformanceObserver((l) => window.__catalogLong.push(...l.getEntries().map((e) => ({ start: e.startTime, ms: e.duration })))).observe({ type: 'longtask', buffered: true });
+      new PerformanceObserver((l) =>
+        window.__catalogEvents.push(
+          ...l.getEntries().map((e) => ({ name: e.name, start: e.startTime, ms: e.duration, handler: e.processingEnd - e.processingStart })),
+        ),
+      ).observe({ type: 'event', durationThreshold: 16, buffered: true });
+    });
+    // The main thread's CPU time (Chromium's own count), which other work on a loaded machine
+    // does not inflate as it inflates wall time.
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send('Performance.enable');
+    const threadMs = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'ThreadTime').value * 1000;
+    const twoFrames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    await twoFrames();
+    const openAt = await page.evaluate(() => performance.now());
     const t0 = Date.now();
+    const cpuOpen0 = await threadMs();
     await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Strategies', exact: true }).click();
-    await page.getByTestId('strategies-search').waitFor();
+    await page.getByTestId('strategy-card').first().waitFor();
+    await twoFrames();
+    const openCpuMs = (await threadMs()) - cpuOpen0;
     const openMs = Date.now() - t0;
+    await page.waitForTimeout(300);
+    const openLong = await page.evaluate((from) => window.__catalogLong.filter((e) => e.start >= from).map((e) => e.ms), openAt);
+
+    // Real keystrokes, typed as a user types (60 ms apart), the search cleared between rounds.
+    const search = page.getByTestId('strategies-search');
+    // Main-thread CPU per keystroke: each key pressed alone and followed by two frames; an idle
+    // pair of frames is subtracted (the measuring's own share).
+    const idle = [];
+    for (let i = 0; i < 5; i++) {
+      const a = await threadMs();
+      await twoFrames();
+      idle.push((await threadMs()) - a);
+    }
+    const idleMs = median(idle);
+    const keyCpu = [];
+    for (let r = 0; r < REPS; r++) {
+      await search.fill('');
+      await search.focus();
+      await twoFrames();
+      for (const ch of TYPED) {
+        const a = await threadMs();
+        await page.keyboard.press(ch === ' ' ? 'Space' : ch);
+        await twoFrames();
+        keyCpu.push((await threadMs()) - a - idleMs);
+      }
+    }
+    const typeFrom = await page.evaluate(() => performance.now());
+    let keystrokes = 0;
+    for (let r = 0; r < REPS; r++) {
+      await search.fill('');
+      await search.focus();
+      await page.keyboard.type(TYPED, { delay: 60 });
+      keystrokes += TYPED.length;
+      await page.waitForTimeout(200);
+    }
+    const typing = await page.evaluate(
+      (from) => ({
+        long: window.__catalogLong.filter((e) => e.start >= from).map((e) => e.ms),
+        slow: window.__catalogEvents.filter((e) => e.start >= from && ['keydown', 'keypress', 'input', 'keyup', 'beforeinput'].includes(e.name)),
+      }),
+      typeFrom,
+    );
+
+    // Each keystroke's own work, from the input event to the laid-out matches (filter on the main
+    // thread's core + React render of the cards + layout): the matches render after the typed
+    // text, so the time runs until their list is marked settled and laid out.
     const keys = await page.evaluate(
       async ({ typed, reps }) => {
         const input = document.querySelector('[data-testid=strategies-search]');
         const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
         const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        const matches = () => document.querySelector('[data-testid=strategies-matches]');
+        const settled = () =>
+          new Promise((resolve) => {
+            if (!matches() || matches().dataset.settled === 'true') return resolve(); // builds that render at once
+            const watch = new MutationObserver(() => {
+              if (matches().dataset.settled !== 'true') return;
+              watch.disconnect();
+              resolve();
+            });
+            watch.observe(document.querySelector('[data-testid=strategies]'), { attributes: true, subtree: true, attributeFilter: ['data-settled'] });
+          });
         const times = [];
         for (let r = 0; r < reps; r++) {
           for (let i = 0; i <= typed.length; i++) {
@@ -113,6 +201,7 @@ async function chromiumFigures() {
             const t = performance.now();
             setValue.call(input, typed.slice(0, i));
             input.dispatchEvent(new Event('input', { bubbles: true }));
+            await settled();
             void document.body.offsetHeight; // layout of the new cards
             times.push(performance.now() - t);
           }
@@ -121,7 +210,7 @@ async function chromiumFigures() {
       },
       { typed: TYPED, reps: REPS },
     );
-    return { readyMs, worker, openMs, keys };
+    return { readyMs, worker, openMs, openCpuMs, openLong, keyCpu, idleMs, keystrokes, typing, keys };
   } finally {
     await close();
     await server.close();
@@ -143,11 +232,16 @@ console.log(`  keystroke ${nat('BM_CatalogSearchKeystroke')} · catalogPatterns 
 console.log('WebAssembly under Node:');
 console.log(`  module start ${f(node.startMs)} ms (${node.wasmBytes} bytes); compile ${f(compileWith)} ms` +
   (compileWithout !== null ? ` vs ${f(compileWithout)} ms without the vault (${fs.statSync(without).size} bytes)` : ''));
-console.log(`  build catalog ${f(node.buildMs)} ms, heap +${(node.heapCatalog / 1048576).toFixed(2)} MB; search index ${f(node.indexMs)} ms, heap +${(node.heapIndex / 1048576).toFixed(2)} MB`);
-console.log(`  keystroke median ${f(median(node.keys))} ms, max ${f(Math.max(...node.keys))} ms; all cards as JSON ${f(node.cardsMs)} ms`);
+console.log(`  build catalog ${f(node.buildMs)} ms (process CPU ${f(node.buildCpuMs)} ms), heap +${(node.heapCatalog / 1048576).toFixed(2)} MB; search index ${f(node.indexMs)} ms, heap +${(node.heapIndex / 1048576).toFixed(2)} MB`);
+console.log(`  keystroke median ${f(median(node.keys))} ms, max ${f(Math.max(...node.keys))} ms; all ${node.cardsCount} cards as JSON ${f(node.cardsMs)} ms, a page of 48 ${f(node.pageMs)} ms`);
 console.log(`  loading the table in the worker instead: +${f(node.loadCopyMs)} ms read and copy before the same decode`);
 console.log('Chromium:');
 console.log(`  page load → usable store ${f(chrome.readyMs)} ms`);
 const w = chrome.worker;
 console.log(`  engine worker: build catalog ${f(w.buildMs)} ms, heap +${(w.heapCatalog / 1048576).toFixed(2)} MB; search index ${f(w.indexMs)} ms, heap +${(w.heapIndex / 1048576).toFixed(2)} MB; keystroke median ${f(median(w.keys))} ms, max ${f(Math.max(...w.keys))} ms`);
-console.log(`  Strategies tab: first open ${chrome.openMs} ms; keystroke (filter + render) median ${f(median(chrome.keys))} ms, max ${f(Math.max(...chrome.keys))} ms over ${chrome.keys.length}`);
+console.log(`  keystroke, main-thread CPU (key to the second frame after it): median ${f(median(chrome.keyCpu))} ms, max ${f(Math.max(...chrome.keyCpu))} ms, over 16 ms ${over(chrome.keyCpu, 16)} of ${chrome.keyCpu.length} [${chrome.keyCpu.map((x) => x.toFixed(1)).join(' ')}] (idle frames ${f(chrome.idleMs)} ms subtracted)`);
+console.log(`  Strategies tab: first open ${chrome.openMs} ms wall, ${f(chrome.openCpuMs)} ms main-thread CPU, long tasks [${chrome.openLong.map((x) => x.toFixed(0)).join(', ')}] ms`);
+const slow = chrome.typing.slow;
+console.log(`  typed ${chrome.keystrokes} keystrokes: events of 16 ms or more ${slow.length} (max ${f(Math.max(0, ...slow.map((e) => e.ms)))} ms, handler max ${f(Math.max(0, ...slow.map((e) => e.handler)))} ms), long tasks [${chrome.typing.long.map((x) => x.toFixed(0)).join(', ')}] ms`);
+for (const e of slow) console.log(`    ${e.name} ${e.ms} ms (handler ${f(e.handler)} ms)`);
+console.log(`  keystroke (filter + render + layout, until the matches are laid out) median ${f(median(chrome.keys))} ms, max ${f(Math.max(...chrome.keys))} ms, over 16 ms ${over(chrome.keys, 16)} of ${chrome.keys.length}`);

@@ -30,6 +30,8 @@ try {
       <App />
     </StrictMode>,
   );
+  // The Strategies tab's catalog, built in slices once the page has settled, so the tab opens at once.
+  setTimeout(() => void rules.prepareCatalog().catch(() => undefined), 3000);
 } catch {
   root.render(
     <p className="p-6 text-loss">Lodrin konnte die Rechen-Engine nicht laden. Bitte das Fenster neu laden.</p>,

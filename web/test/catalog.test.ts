@@ -14,24 +14,41 @@ beforeAll(async () => {
 });
 
 describe('the catalog on the core', () => {
-  it('lists every entry as a card, library first, with the counts the tab introduces', () => {
-    const cards = rules.catalogCards();
-    expect(cards.count).toBe(30 + VAULT_ROWS);
-    expect(cards.vaultCount).toBe(VAULT_ROWS);
-    expect(cards.entries).toHaveLength(cards.count);
-    expect(cards.entries[0]).toMatchObject({ id: 'btc-hybrid', label: 'BtcHybrid', source: 'BtcHybrid.py', timeframe: '1h', group: 'hybride', note: null, runnable: true });
-    expect(cards.groups.map((g) => g.label)).toEqual(['Trend', 'Mean-Reversion', 'Breakout', 'Hybrid / Regime', 'Referenz']);
-    expect(rules.catalogCards()).toBe(cards); // built once
+  it('introduces every entry with the vault count and lists the cards page by page, library first', () => {
+    const size = rules.catalogSize();
+    expect(size.count).toBe(30 + VAULT_ROWS);
+    expect(size.vaultCount).toBe(VAULT_ROWS);
+    expect(size.groups.map((g) => g.label)).toEqual(['Trend', 'Mean-Reversion', 'Breakout', 'Hybrid / Regime', 'Referenz']);
+    expect(rules.catalogSize()).toBe(size); // asked once
+
+    const all = rules.catalogPage('alle', '', size.count);
+    expect(all.matches).toBe(size.count);
+    expect(all.cards).toHaveLength(size.count);
+    expect(all.cards[0]).toEqual({ id: 'btc-hybrid', label: 'BtcHybrid', source: 'BtcHybrid.py', timeframe: '1h', group: 'hybride', thesis: all.cards[0].thesis, note: null, runnable: true });
+    expect(all.cards[30].id).toMatch(/^vault-/);
+    expect(new Set(all.cards.map((c) => c.id)).size).toBe(size.count);
+    // A page is the start of the full list; the limit never lists more than match.
+    const cases: [number, number][] = [[48, 48], [96, 96], [0, 0], [-5, 0], [1.7, 1], [size.count + 100, size.count]];
+    for (const [limit, shown] of cases) {
+      const page = rules.catalogPage('alle', '', limit);
+      expect(page.matches, `limit ${limit}`).toBe(size.count);
+      expect(page.cards, `limit ${limit}`).toEqual(all.cards.slice(0, shown));
+    }
   });
 
   it('filters any search text literally and never throws', () => {
-    const all = rules.catalogMatch('alle', '');
-    expect(all).toHaveLength(30 + VAULT_ROWS);
-    expect(rules.catalogMatch('referenz', '')).toEqual([28, 29]);
+    const ids = (group: string, search: string) => {
+      const page = rules.catalogPage(group, search, 100);
+      expect(page.cards).toHaveLength(Math.min(page.matches, 100));
+      return page.cards.map((c) => c.id);
+    };
+    expect(ids('referenz', '')).toEqual(['pattern', 'multima']);
     for (const text of ['[(*+?', '.*', '\\d+$', '🚀', 'x'.repeat(10_000), '\uD83D', 'a\uDE00b', '"}{', '\u0000']) {
-      expect(rules.catalogMatch('alle', text), JSON.stringify(text.slice(0, 10))).toEqual([]);
+      expect(rules.catalogPage('alle', text, 48), JSON.stringify(text.slice(0, 10))).toEqual({ matches: 0, cards: [] });
     }
-    expect(rules.catalogMatch('alle', '  EMACROSS 600 ')).toEqual([2]);
+    expect(ids('alle', '  EMACROSS 600 ')).toEqual(['ema-cross-600']);
+    expect(ids('trend', 'EMACROSS 600')).toEqual(['ema-cross-600']);
+    expect(ids('breakout', 'EMACROSS 600')).toEqual([]);
   });
 });
 

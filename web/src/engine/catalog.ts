@@ -10,14 +10,19 @@ export interface CatalogCard {
   runnable: boolean;
 }
 
-/** The whole catalog as the Strategies tab lists it. */
-export interface CatalogCards {
+/** The catalog's size as the Strategies tab introduces it, and its groups. */
+export interface CatalogSize {
   /** Every catalog entry, runnable or not. */
   count: number;
   /** Entries of the vault (ids beginning with "vault-"). */
   vaultCount: number;
   groups: { id: string; label: string }[];
-  entries: CatalogCard[];
+}
+
+/** One answer of the tab's search: the number of matches and the cards of the first ones. */
+export interface CatalogPage {
+  matches: number;
+  cards: CatalogCard[];
 }
 
 /** `text` with unpaired UTF-16 surrogates replaced, so any typed or pasted text crosses the JSON bridge. */

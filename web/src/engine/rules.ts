@@ -1,5 +1,5 @@
 import type { LearnCards } from './analysis';
-import { wellFormed, type CatalogCards } from './catalog';
+import { wellFormed, type CatalogPage, type CatalogSize } from './catalog';
 import type { EngineModule } from './wasm';
 import type { BarsInfo, CoreTables, FixedMarginFigures, LeverageInfo, StrategyConfig, StrategyTextIntro, StrategyTextResult, TuneHintMap } from './types';
 
@@ -10,7 +10,8 @@ import type { BarsInfo, CoreTables, FixedMarginFigures, LeverageInfo, StrategyCo
 export class ConfigRules {
   private tablesCache: CoreTables | null = null;
   private introCache: StrategyTextIntro | null = null;
-  private catalogCache: CatalogCards | null = null;
+  private catalogCache: CatalogSize | null = null;
+  private catalogBuilt: Promise<void> | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -99,14 +100,42 @@ export class ConfigRules {
     this.tablesCache ??= this.core.call<CoreTables>('tables');
     return this.tablesCache;
   }
-  /** The catalog's cards, built by the core on first use and kept for the page's life. */
-  catalogCards(): CatalogCards {
-    this.catalogCache ??= this.core.call<CatalogCards>('catalogCards');
+  /**
+   * Builds the catalog in the core a slice at a time (about 8 ms each, a task of its own), so
+   * that neither the page nor the first opening of the Strategies tab waits a whole build in one
+   * long task. Resolves once the catalog and its search index are ready; asked again, the same promise.
+   */
+  prepareCatalog(): Promise<void> {
+    this.catalogBuilt ??= new Promise((resolve, reject) => {
+      const slice = () => {
+        try {
+          const until = performance.now() + 8;
+          while (!this.core.call<{ done: boolean }>('catalogPrepare', { rows: 64 }).done) {
+            if (performance.now() >= until) {
+              setTimeout(slice, 0);
+              return;
+            }
+          }
+          resolve();
+        } catch (e) {
+          reject(e);
+        }
+      };
+      setTimeout(slice, 0);
+    });
+    return this.catalogBuilt;
+  }
+  /** The catalog's counts and groups; the core builds the catalog on the first catalog call. */
+  catalogSize(): CatalogSize {
+    this.catalogCache ??= this.core.call<CatalogSize>('catalogSize');
     return this.catalogCache;
   }
-  /** Indices into catalogCards().entries of the runnable entries of `group` ("alle": all) that contain `search`. */
-  catalogMatch(group: string, search: string): number[] {
-    return this.core.call('catalogMatch', { group, search: wellFormed(search) });
+  /**
+   * The runnable entries of `group` ("alle": all) that contain `search`: their number and the
+   * cards of the first `limit`, in catalog order.
+   */
+  catalogPage(group: string, search: string, limit: number): CatalogPage {
+    return this.core.call('catalogPage', { group, search: wellFormed(search), limit });
   }
   /** The configuration that loading catalog entry `id` over `current` gives; null when there is none to load. */
   catalogLoad(current: StrategyConfig, id: string): StrategyConfig | null {

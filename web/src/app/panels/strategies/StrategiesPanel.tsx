@@ -1,5 +1,5 @@
-import { memo, useMemo, useState } from 'react';
-import type { CatalogCard, CatalogCards } from '../../../engine/catalog';
+import { memo, useDeferredValue, useEffect, useMemo, useState } from 'react';
+import type { CatalogCard, CatalogPage, CatalogSize } from '../../../engine/catalog';
 import { cn } from '../../controls/cn';
 import { Card, CardTitle } from '../../shell/Card';
 import { timeframeLabel } from '../../shell/Header';
@@ -9,28 +9,59 @@ import { coreRules, deskStore, useDesk } from '../../store';
 /** Cards shown at first and added by each "Weitere 48 laden". */
 export const CARDS_PER_PAGE = 48;
 const ALL_GROUPS = 'alle';
+const NO_CARDS = { group: ALL_GROUPS, search: '', shown: 0 };
 
 /**
  * The tab "Strategies": search the catalog, narrow it by group, read each entry's idea and take it
- * over with one click. The catalog is built by the core the first time the tab is opened.
+ * over with one click. The core builds the catalog in slices between frames (begun while the page
+ * is idle, or when the tab is first opened), so the window never waits for it in one piece.
  */
 export const StrategiesPanel = memo(function StrategiesPanel() {
   const open = useDesk((s) => shownTab(s.mobileTab) === 'strategies');
-  const [catalog, setCatalog] = useState<CatalogCards | null>(null);
-  if (open && !catalog) setCatalog(coreRules().catalogCards());
+  const [catalog, setCatalog] = useState<CatalogSize | null>(null);
+  const [failed, setFailed] = useState(false);
+  useEffect(() => {
+    if (!open || catalog) return;
+    let live = true;
+    coreRules()
+      .prepareCatalog()
+      .then(
+        () => live && setCatalog(coreRules().catalogSize()),
+        () => live && setFailed(true),
+      );
+    return () => {
+      live = false;
+    };
+  }, [open, catalog]);
   return (
     <Card className="grid gap-4" data-testid="strategies">
       <CardTitle>Strategies</CardTitle>
-      {catalog && <StrategyBrowser catalog={catalog} />}
+      {catalog ? (
+        <StrategyBrowser catalog={catalog} />
+      ) : (
+        open && (
+          <p className={cn('text-sm', failed ? 'text-loss' : 'text-muted')} data-testid="strategies-loading">
+            {failed ? 'Der Strategie-Katalog konnte nicht aufgebaut werden.' : 'Strategie-Katalog wird aufgebaut …'}
+          </p>
+        )
+      )}
     </Card>
   );
 });
 
-function StrategyBrowser({ catalog }: { catalog: CatalogCards }) {
+function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
   const [search, setSearch] = useState('');
   const [group, setGroup] = useState(ALL_GROUPS);
   const [shown, setShown] = useState(CARDS_PER_PAGE);
-  const matches = useMemo(() => coreRules().catalogMatch(group, search), [group, search]);
+  // The typed text and the pressed button show at once; the matches follow in a render of their
+  // own that React drops when the next keystroke comes first (the first cards too, after the tab
+  // itself has been drawn). Only the shown cards cross from the core.
+  const query = useDeferredValue(
+    useMemo(() => ({ group, search, shown }), [group, search, shown]),
+    NO_CARDS,
+  );
+  const page = useMemo(() => coreRules().catalogPage(query.group, query.search, query.shown), [query]);
+  const settled = query.group === group && query.search === search && query.shown === shown;
   const activeName = useDesk((s) => s.cfg.name);
 
   const chooseGroup = (id: string) => {
@@ -74,38 +105,73 @@ function StrategyBrowser({ catalog }: { catalog: CatalogCards }) {
           </button>
         ))}
       </div>
-      <div className="text-[11px] text-subtle tabular-nums" data-testid="strategies-count">
-        {matches.length} Treffer
-      </div>
-      {matches.length > 0 && (
-        <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
-          {matches.slice(0, shown).map((i) => {
-            const entry = catalog.entries[i];
-            return <StrategyCard key={entry.id} entry={entry} active={entry.label === activeName} />;
-          })}
-        </div>
-      )}
-      {shown < matches.length && (
-        <button
-          type="button"
-          onClick={() => setShown((n) => n + CARDS_PER_PAGE)}
-          data-testid="strategies-more"
-          className="h-9 w-full rounded-sm border border-border text-xs text-muted outline-none transition-colors hover:text-fg focus-visible:ring-2 focus-visible:ring-accent/50"
-        >
-          Weitere 48 laden
-        </button>
-      )}
+      <Matches page={page} activeName={activeName} settled={settled} onMore={() => setShown((n) => n + CARDS_PER_PAGE)} />
     </div>
   );
 }
 
-const StrategyCard = memo(function StrategyCard({ entry, active }: { entry: CatalogCard; active: boolean }) {
+interface MatchesProps {
+  page: CatalogPage;
+  activeName: string;
+  settled: boolean;
+  onMore: () => void;
+}
+
+// Redrawn only when the answer, the active strategy or the settled mark change, not on each keystroke.
+const Matches = memo(
+  function Matches({ page, activeName, settled, onMore }: MatchesProps) {
+    return (
+      <div className="flex flex-col gap-4" data-testid="strategies-matches" data-settled={settled}>
+        <div className="text-[11px] text-subtle tabular-nums" data-testid="strategies-count">
+          {page.matches} Treffer
+        </div>
+        {page.matches === 0 && settled && (
+          <p className="text-sm text-muted" data-testid="strategies-empty">
+            Keine Strategie passt zu Suche und Gruppe.
+          </p>
+        )}
+        {page.cards.length > 0 && (
+          <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
+            {page.cards.map((entry) => (
+              <StrategyCard key={entry.id} entry={entry} active={entry.label === activeName} />
+            ))}
+          </div>
+        )}
+        {page.cards.length < page.matches && (
+          <button
+            type="button"
+            onClick={onMore}
+            data-testid="strategies-more"
+            className="h-9 w-full rounded-sm border border-border text-xs text-muted outline-none transition-colors hover:text-fg focus-visible:ring-2 focus-visible:ring-accent/50"
+          >
+            Weitere 48 laden
+          </button>
+        )}
+      </div>
+    );
+  },
+  (a, b) => a.page === b.page && a.activeName === b.activeName && a.settled === b.settled,
+);
+
+// A card's content follows from its id, so a card the next answer still lists is not drawn again.
+const sameCard = (a: CardProps, b: CardProps) => a.entry.id === b.entry.id && a.active === b.active;
+
+interface CardProps {
+  entry: CatalogCard;
+  active: boolean;
+}
+
+const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
   return (
     <article
       data-testid="strategy-card"
       data-id={entry.id}
       data-active={active}
-      className={cn('rounded-md border p-3', active ? 'border-accent bg-accent/10' : 'border-border bg-surface-2/30')}
+      // Cards outside the viewport are neither laid out nor painted until scrolled near.
+      className={cn(
+        'rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto]',
+        active ? 'border-accent bg-accent/10' : 'border-border bg-surface-2/30',
+      )}
     >
       <div className="flex items-start justify-between gap-3">
         <div className="min-w-0">
@@ -126,4 +192,4 @@ const StrategyCard = memo(function StrategyCard({ entry, active }: { entry: Cata
       {entry.note && <p className="mt-1 text-[11px] text-subtle break-words">{entry.note}</p>}
     </article>
   );
-});
+}, sameCard);
