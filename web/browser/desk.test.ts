@@ -429,6 +429,8 @@ describe('the desk in the browser', () => {
     await page.setViewportSize({ width: 390, height: 844 });
     await page.locator('[aria-label=Bereiche]').getByRole('tab', { name: 'Ergebnis' }).click();
     await page.evaluate(() => window.scrollTo(0, 0));
+    // Charts drawn at the wide layout must not hold the column at their old width.
+    expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBe(390);
     await page.screenshot({ path: path.join(artifacts, 'desk-result-390x844.png') });
     expect(await page.getByTestId('settings-column').isVisible()).toBe(false);
     await page.locator('[aria-label=Bereiche]').getByRole('tab', { name: 'Setup' }).click();

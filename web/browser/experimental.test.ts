@@ -3,8 +3,9 @@
 // publishes nothing. Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
-import { chromium, type Browser, type Page } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { launchBrowser, waitForRun as waitForDeskRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -18,11 +19,7 @@ const tab = (name: string) => page.locator('[aria-label=Ergebnisbereiche]').getB
 const card = (id: string) => page.getByTestId(`exp-${id}`);
 const summary = () => page.getByTestId('summary').innerText();
 
-async function waitForRun() {
-  const column = page.locator('#desk-ergebnis');
-  await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 2_000 }).catch(() => undefined);
-  await column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
-}
+const waitForRun = () => waitForDeskRun(page);
 
 /** Starts a search from the EXPERIMENTAL tab and waits for its summary. */
 async function search(start: () => Promise<void>): Promise<string> {
@@ -37,11 +34,7 @@ describe('the EXPERIMENTAL tab in the browser', () => {
   beforeAll(async () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
-    browser = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    });
+    browser = await launchBrowser();
     const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
     await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
     page = await context.newPage();

@@ -105,6 +105,11 @@ describe('a new user, offline', () => {
       expect(await panel(page).getByTestId('window-order').innerText()).toBe('Von liegt nach Bis');
       await page.screenshot({ path: path.join(artifacts, `trust-custom-window-${width}.png`), fullPage: name === 'phone' });
 
+      // Offline, the run button still shows its whole label beside the mark.
+      await page.getByTestId('offline-mark').waitFor({ timeout: 30_000 });
+      const run = page.getByRole('button', { name: 'Backtest starten' });
+      expect(await run.evaluate((el) => el.scrollWidth - el.clientWidth)).toBeLessThanOrEqual(0);
+
       // The run refuses the swapped days with the same words and shows no result.
       await page.getByRole('button', { name: 'Backtest starten' }).click();
       await waitForRun(page);

@@ -12,12 +12,12 @@ export function timeframeLabel(id: string): string {
   return coreRules().tables().timeframes.find((t) => t.id === id)?.label ?? id;
 }
 
-/** Title, the run controls and the market line. */
 /** Bars a run on these trades and measures: the length without the window's lead. */
 export function measuredBars(bars: BarsInfo): number {
   return bars.length - (bars.lead ?? 0);
 }
 
+/** Title, the run controls and the market line. */
 export function Header() {
   const running = useDesk((s) => s.running);
   const updating = useDesk((s) => s.updating);
@@ -84,8 +84,8 @@ export function Header() {
           )}
           <Button variant="outline" className="shrink-0 px-3 sm:px-4" disabled={busy} onClick={() => act().updateMarket()}>
             <RefreshCw className={cn('size-4', updating && 'animate-spin')} aria-hidden />
-            {/* On the phone only the icon, so "Backtest starten" keeps its whole text. */}
-            <span className="max-sm:sr-only">{updating ? 'Update …' : 'Update'}</span>
+            {/* Beside the offline mark the phone has no room for both labels: the run button keeps its own. */}
+            <span className={cn(offline && !updating && 'max-sm:sr-only')}>{updating ? 'Update …' : 'Update'}</span>
           </Button>
           {offline && !updating && (
             <span

@@ -48,7 +48,7 @@ export const ResultOverview = memo(function ResultOverview() {
   const line = positionLine(cfg, coreRules().fixedMargin(cfg));
   const exhausted = exhaustedText(result);
   return (
-    <div className="grid gap-4" data-testid="result-overview">
+    <div className="grid grid-cols-1 gap-4" data-testid="result-overview">
       <LookaheadBadge />
       <div className="flex flex-col gap-3 xl:flex-row">
         <div className="grid min-w-0 flex-1 grid-cols-2 gap-3 sm:grid-cols-4" data-testid="key-figures">
