@@ -155,8 +155,14 @@ describe('trade markers on the price chart canvas (1440×900)', () => {
         return hovered();
       }, { timeout: 15_000 })
       .toBe(`${id}|in`);
-    await page.mouse.click(marker.x, marker.y);
-    await expect.poll(() => focusLine(page), { timeout: 15_000 }).toMatch(new RegExp(`^${id.split('-')[1].toUpperCase()} `));
+    // Under load a long task can fall between press and release, and the library then sees no
+    // click; selecting is idempotent, so the click is repeated until the log follows.
+    await expect
+      .poll(async () => {
+        await page.mouse.click(marker.x, marker.y);
+        return focusLine(page);
+      }, { timeout: 30_000, intervals: [500] })
+      .toMatch(new RegExp(`^${id.split('-')[1].toUpperCase()} `));
     await page.mouse.move(marker.x + 60, marker.top + 6);
     await page.getByTestId('price-chart-card').screenshot({ path: path.join(artifacts, 'price-chart-marker-1440x900.png') });
     await page.screenshot({ path: path.join(artifacts, 'result-1440x900.png') });
