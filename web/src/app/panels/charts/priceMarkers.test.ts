@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Trade } from '../../../engine/types';
-import { barIndex, markerTrade, tradeAtTime, tradeMarkers, tradeRange } from './priceMarkers';
+import { barIndex, markerTrade, tradeMarkers, tradeNear, tradeRange } from './priceMarkers';
 
 const palette = { gain: 'G', loss: 'L', accent: 'A' };
 
@@ -57,12 +57,33 @@ describe('tradeMarkers', () => {
     });
   }
 
-  it('maps markers and bars back to trades', () => {
-    const trades = [trade('1700000000-long-0', 'long', 10, 20, 1), trade('1700000000-long-1', 'long', 20, 30, 1)];
+  it('maps a marker back to its trade', () => {
     expect(markerTrade('1700000000-long-0|out')).toBe('1700000000-long-0');
-    expect(tradeAtTime(trades, 20)).toBe('1700000000-long-1'); // an entry wins over an exit on the same bar
-    expect(tradeAtTime(trades, 30)).toBe('1700000000-long-1');
-    expect(tradeAtTime(trades, 25)).toBeNull();
+    expect(markerTrade('1700000000-long-0|in')).toBe('1700000000-long-0');
+  });
+
+  describe('a tap selects the trade of the nearest marker within reach', () => {
+    // Bar times map to x = time (pixels); time 99 is off the chart.
+    const xOf = (t: number) => (t === 99 ? null : t);
+    const trades = [
+      trade('x', 'long', 10, 20, 1),
+      trade('y', 'short', 20, 40, -1),
+      trade('p', 'long', 60, 70, 1, 'partial'),
+      trade('q', 'long', 60, 90, 1),
+      trade('off', 'long', 99, 99, 1),
+    ];
+    const rows: [string, number, string | null][] = [
+      ['on an entry', 10, 'x'],
+      ['exit and next entry on one bar: the entry', 20, 'y'],
+      ['between two markers: the nearer one', 33, 'y'],
+      ['a partial close by its exit', 69, 'p'],
+      ['the partial shares the entry, which belongs to the final record', 60, 'q'],
+      ['exactly at the reach', 106, 'q'],
+      ['beyond the reach of every marker', 120, null],
+      ['a marker off the chart never matches: the nearest one on it', 99, 'q'],
+    ];
+    for (const [name, x, want] of rows) it(name, () => expect(tradeNear(trades, x, xOf, 16)).toBe(want));
+    it('no trades', () => expect(tradeNear([], 10, xOf, 16)).toBeNull());
   });
 
   it('centres a trade with room on both sides', () => {

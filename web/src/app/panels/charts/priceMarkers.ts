@@ -62,9 +62,35 @@ export function markerTrade(markerId: string): string {
   return bar < 0 ? markerId : markerId.slice(0, bar);
 }
 
-/** The trade to select for a click on the bar at `time` (a touch has no marker under it): entered or left there. */
-export function tradeAtTime(trades: readonly Trade[], time: number): string | null {
-  return (trades.find((t) => t.entryTime === time) ?? trades.find((t) => t.exitTime === time))?.id ?? null;
+/**
+ * The trade to select for a tap (a touch reports no marker under the finger): the one with an entry
+ * or exit marker nearest to `x`, at most `slop` pixels away; an entry wins over an exit at the same
+ * distance. `xOf` maps a bar time to its x (null when off the chart).
+ */
+export function tradeNear(
+  trades: readonly Trade[],
+  x: number,
+  xOf: (time: number) => number | null,
+  slop: number,
+): string | null {
+  let best: string | null = null;
+  let bestDistance = slop;
+  let bestIsEntry = false;
+  const consider = (id: string, time: number, isEntry: boolean) => {
+    const at = xOf(time);
+    if (at === null) return;
+    const d = Math.abs(at - x);
+    if (d < bestDistance || (d === bestDistance && (best === null || (isEntry && !bestIsEntry)))) {
+      best = id;
+      bestDistance = d;
+      bestIsEntry = isEntry;
+    }
+  };
+  for (const t of trades) {
+    if (t.reason !== 'partial') consider(t.id, t.entryTime, true);
+    consider(t.id, t.exitTime, false);
+  }
+  return best;
 }
 
 /** Index of the first of `times` (ascending) at or after `t`, clamped to the last. */

@@ -40,7 +40,7 @@ export const PriceChartCard = memo(function PriceChartCard() {
           trades && trades.length > 0 && <p className="text-xs text-subtle">Trade im Log oder Marker anklicken</p>
         )}
       </div>
-      {data && trades ? (
+      {trades && !failed ? (
         <>
           <PriceChart data={data} trades={trades} focused={focused} onFocus={focusTrade} />
           {trades.length === 0 && <p className="mt-2 text-xs text-subtle">Keine Trades in diesem Lauf — nur die Kerzen.</p>}
@@ -64,7 +64,7 @@ export function LookaheadBadge() {
   return (
     <div
       className={cn(
-        'inline-flex max-w-full items-center gap-2 self-start rounded-sm border px-2.5 py-1 text-xs',
+        'inline-flex max-w-full flex-wrap items-center gap-x-2 gap-y-0.5 self-start rounded-sm border px-2.5 py-1 text-xs',
         badge.tone === 'gain' && 'border-gain/40 bg-gain/10',
         badge.tone === 'loss' && 'border-loss/40 bg-loss/10',
         badge.tone === 'muted' && 'border-border bg-surface',
@@ -73,7 +73,7 @@ export function LookaheadBadge() {
       data-testid="lookahead-badge"
       data-state={check.state === 'done' ? (check.report.clean ? 'clean' : 'leak') : check.state}
     >
-      <span className="font-medium uppercase tracking-[0.12em] text-subtle">Lookahead-Prüfung</span>
+      <span className="whitespace-nowrap font-medium uppercase tracking-[0.12em] text-subtle">Lookahead-Prüfung</span>
       <span className={toneClass(badge.tone)}>{badge.text}</span>
       {inRun && (
         <button type="button" className="text-accent underline-offset-2 hover:underline" onClick={() => focusTrade(difference!.tradeId)}>
