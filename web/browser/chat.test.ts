@@ -5,7 +5,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { launchBrowser, waitForRun } from './desk';
+import { launchBrowser, openDesk, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -24,11 +24,7 @@ describe('the chat in the browser', () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
-    await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
-    page = await context.newPage();
-    page.on('pageerror', (e) => pageErrors.push(e.message));
-    await page.goto(app.url);
+    page = await openDesk(browser, app.url, pageErrors);
     await page.getByRole('tab', { name: 'Rido2Zuzuvadi' }).click();
     await chat().waitFor();
   });

@@ -41,3 +41,14 @@ export async function clickAtFirstProgress(page: Page, start: () => Promise<void
   await start();
   return page.evaluate(() => (window as unknown as { atProgress: Promise<string> }).atProgress);
 }
+
+/** A page of the served desk at 1440×900 in German and UTC; requests leave only to the desk itself,
+ * and page errors are collected into `errors`. */
+export async function openDesk(browser: Browser, url: string, errors: string[]): Promise<Page> {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
+  await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
+  const page = await context.newPage();
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(url);
+  return page;
+}

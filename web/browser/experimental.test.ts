@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
+import { clickAtFirstProgress, launchBrowser, openDesk, waitForRun } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -34,11 +34,7 @@ describe('the EXPERIMENTAL tab in the browser', () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
-    await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
-    page = await context.newPage();
-    page.on('pageerror', (e) => pageErrors.push(e.message));
-    await page.goto(app.url);
+    page = await openDesk(browser, app.url, pageErrors);
     await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
     // 4-hour bars of the last year for every search.
     await tab('EXPERIMENTAL').click();

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { clickAtFirstProgress, launchBrowser, waitForRun } from './desk';
+import { clickAtFirstProgress, launchBrowser, openDesk, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -49,11 +49,7 @@ describe('the searches in the browser', () => {
     fs.mkdirSync(artifacts, { recursive: true });
     app = await serveApp();
     browser = await launchBrowser();
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
-    await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
-    page = await context.newPage();
-    page.on('pageerror', (e) => pageErrors.push(e.message));
-    await page.goto(app.url);
+    page = await openDesk(browser, app.url, pageErrors);
     await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
     await page.getByLabel('Timeframe').selectOption('4h');
   });
