@@ -8,7 +8,8 @@
 //  - "Abbrechen" during an Auto-Tune with open locks: from the click until the desk is idle again
 //    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
 //  - a plain "Backtest starten" for comparison.
-// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another build.
+// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another
+// build; SETTLE_MS (default 8000) is the pause after the first run, as a user reads its result.
 // For the searches it also reports how long the progress bar showed (the search in the research
 // worker) and the longest task of the page meanwhile, apart from the publication of the result.
 // Wall times on a shared machine carry its load; the script prints the load average beside them.
@@ -46,6 +47,9 @@ try {
   await page.goto(server.url);
   await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
   await page.getByLabel('Timeframe').selectOption('4h');
+  // A user reads the first result for a moment: the search worker warms its core up meanwhile.
+  await page.getByRole('button', { name: 'Backtest starten' }).click();
+  await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000));
 
   const column = page.locator('#desk-ergebnis');
   const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
@@ -161,42 +165,40 @@ try {
     const stops = [];
     for (let i = 0; i < REPS; i++) {
       await idle();
+      await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000)); // the replaced worker warms up
+      // Armed inside the page: "Abbrechen" is clicked once the search reports backtests done, and the
+      // time runs from that click until the desk is idle again.
+      await page.evaluate(() => {
+        window.__stopped = new Promise((resolve) => {
+          const column = document.getElementById('desk-ergebnis');
+          const buttons = () => [...document.querySelectorAll('button')];
+          const isIdle = () =>
+            !document.querySelector('[data-testid=job-progress]') &&
+            column?.getAttribute('aria-busy') === 'false' &&
+            buttons().some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
+          let t0 = null;
+          const observer = new MutationObserver(() => {
+            if (t0 === null) {
+              const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
+              const stop = buttons().find((b) => b.textContent?.trim() === 'Abbrechen');
+              if (!/^[1-9]/.test(progress) || !stop) return;
+              t0 = performance.now();
+              stop.click();
+            }
+            if (!isIdle()) return;
+            observer.disconnect();
+            const idleAt = performance.now() - t0;
+            // The page's longest task from the click to 300 ms after it.
+            setTimeout(() => {
+              const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
+              resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
+            }, 300);
+          });
+          observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+        });
+      });
       await improve();
-      await page.getByTestId('job-progress').waitFor({ timeout: 60_000 });
-      await page.waitForTimeout(300);
-      stops.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const column = document.getElementById('desk-ergebnis');
-              const stop = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Abbrechen');
-              const t0 = performance.now();
-              const isIdle = () =>
-                !document.querySelector('[data-testid=job-progress]') &&
-                column?.getAttribute('aria-busy') === 'false' &&
-                [...document.querySelectorAll('button')].some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
-              const done = () => {
-                const idleAt = performance.now() - t0;
-                // The page's longest task from the click to 300 ms after it.
-                setTimeout(() => {
-                  const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
-                  resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
-                }, 300);
-              };
-              const observer = new MutationObserver(() => {
-                if (!isIdle()) return;
-                observer.disconnect();
-                done();
-              });
-              observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-              stop?.click();
-              if (isIdle()) {
-                observer.disconnect();
-                done();
-              }
-            }),
-        ),
-      );
+      stops.push(await page.evaluate(() => window.__stopped));
     }
     console.log(
       `Abbrechen während Auto-Tune (Schlösser offen), Startrecord 4h: Desk wieder frei nach ${stops.map((s) => ms(s.idle)).join('/')}, längster Task ${ms(Math.max(...stops.map((s) => s.longest)))}`,
