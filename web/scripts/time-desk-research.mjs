@@ -9,17 +9,21 @@
 //    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
 //  - a plain "Backtest starten" for comparison.
 // ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another
-// build; SETTLE_MS (default 8000) is the pause after the first run, as a user reads its result.
+// build; SETTLE_MS (default 8000) is the pause after the first run, as a user reads its result;
+// AFTER_MS (default 1000) how long after a result its long tasks still count (charts, price chart).
 // For the searches it also reports how long the progress bar showed (the search in the research
 // worker) and the longest task of the page meanwhile, apart from the publication of the result.
+// A trace of the page beside each action gives its main-thread CPU and its longest task by CPU.
 // Wall times on a shared machine carry its load; the script prints the load average beside them.
 import os from 'node:os';
 import path from 'node:path';
 import { launchChromium } from './chromium.mjs';
 import { web } from './node-engine.mjs';
+import { startTrace, taskFigures } from './page-trace.mjs';
 import { serveDist } from './serve-dist.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
+const AFTER_MS = Number(process.env.AFTER_MS ?? 1000);
 const ONLY = process.env.ONLY?.split(',');
 const wanted = (section) => !ONLY || ONLY.includes(section);
 
@@ -51,6 +55,7 @@ try {
   await page.getByRole('button', { name: 'Backtest starten' }).click();
   await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000));
 
+  const cdp = await page.context().newCDPSession(page);
   const column = page.locator('#desk-ergebnis');
   const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
   const now = () => page.evaluate(() => performance.now());
@@ -62,16 +67,24 @@ try {
   };
   const loadTop = () => runVia(() => page.locator('[data-slot=chip]').getByRole('button', { name: 'TOP', exact: true }).click());
 
-  /** Clicks, then waits for the run the click leads to; times from the click to its start and end. */
+  /**
+   * Clicks, then waits for the run the click leads to; times from the click to its start and end,
+   * and to the moment the result's charts show it. Long tasks count up to a second after the end:
+   * the charts and the price chart are drawn in tasks of their own after the publication.
+   */
   async function timed(click) {
     await idle();
+    const stopTrace = await startTrace(cdp);
     const t0 = await now();
     await runVia(click);
-    return page.evaluate((from) => {
+    await page.waitForTimeout(AFTER_MS);
+    const trace = taskFigures(await stopTrace());
+    const figures = await page.evaluate(({ from, after: afterMs }) => {
       const after = window.__busy.filter((b) => b.at >= from);
       const lastStart = [...after].reverse().find((b) => b.busy);
       const end = after.findLast((b) => !b.busy);
-      const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity));
+      const drawn = performance.getEntriesByName('lodrin-charts-drawn').filter((m) => m.startTime >= (end?.at ?? from)).shift();
+      const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity) + afterMs);
       const searchEnd = window.__searchSeen.filter((at) => at >= from).pop();
       const during = searchEnd === undefined ? [] : tasks.filter((t) => t.start <= searchEnd);
       return {
@@ -79,11 +92,13 @@ try {
         longestInSearch: during.reduce((m, t) => Math.max(m, t.duration), 0),
         toRun: lastStart ? lastStart.at - from : null,
         total: end ? end.at - from : null,
+        drawn: drawn ? drawn.startTime - from : null,
         longTasks: tasks.length,
         longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0),
         blocked: tasks.reduce((s, t) => s + t.duration, 0),
       };
-    }, t0);
+    }, { from: t0, after: AFTER_MS });
+    return { ...figures, cpu: trace.cpu, longestCpu: trace.longestCpu };
   }
 
   const ms = (x) => (x === null ? '–' : `${x.toFixed(0)} ms`);
@@ -96,8 +111,10 @@ try {
     console.log(
       `${name}: bestes von ${runs.length} ${ms(best.total)} bis zum Ergebnis` +
         (best.toRun !== null ? `, ${ms(best.toRun)} bis zum Start des Laufs` : '') +
+        (best.drawn !== null ? `, Charts gezeichnet nach ${runs.map((r) => ms(r.drawn)).join('/')}` : '') +
         inSearch +
-        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}`,
+        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}` +
+        `; Hauptthread-CPU je Lauf ${runs.map((r) => ms(r.cpu)).join('/')}, längster Task ${runs.map((r) => ms(r.longestCpu)).join('/')} CPU`,
     );
   };
 

@@ -3,11 +3,21 @@ import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YA
 import type { MonteCarloResult } from '../../../engine/types';
 import { axisWidth, fanTick, floorAtZero, labelWidth, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+import { useStaged } from './staged';
 
 const HEIGHT = 192;
 
-/** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths. */
+/** The Monte-Carlo spread of the equity along the trades: 95 %, median and 5 % paths; drawn in a task of its own (see staged). */
 export const FanChart = memo(function FanChart({ mc }: { mc: MonteCarloResult }) {
+  const shown = useStaged(mc);
+  return (
+    <div style={{ height: HEIGHT }} data-testid="fan-chart">
+      {shown && <FanPlot mc={shown} />}
+    </div>
+  );
+});
+
+const FanPlot = memo(function FanPlot({ mc }: { mc: MonteCarloResult }) {
   const points = mc.band;
   const [width, setWidth] = useState(0);
   const [low, high] = useMemo(() => {
@@ -28,24 +38,22 @@ export const FanChart = memo(function FanChart({ mc }: { mc: MonteCarloResult })
     />
   );
   return (
-    <div style={{ height: HEIGHT }} data-testid="fan-chart">
-      <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
-        <LineChart data={points} margin={CHART_MARGIN}>
-          <CartesianGrid vertical={false} stroke={CHART.grid} />
-          <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
-          <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
-          <Tooltip
-            contentStyle={tooltipStyle}
-            labelStyle={tooltipLabelStyle}
-            labelFormatter={(i) => `nach ${i} Trades`}
-            formatter={(v) => tooltipUsdc(v)}
-            isAnimationActive={false}
-          />
-          {line('p95', '95 %', CHART.band95, 1.2)}
-          {line('p50', 'Median', CHART.accent, 1.8)}
-          {line('p5', '5 %', CHART.loss, 1.2)}
-        </LineChart>
-      </ResponsiveContainer>
-    </div>
+    <ResponsiveContainer width="100%" height={HEIGHT} onResize={setWidth}>
+      <LineChart data={points} margin={CHART_MARGIN}>
+        <CartesianGrid vertical={false} stroke={CHART.grid} />
+        <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
+        <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
+        <Tooltip
+          contentStyle={tooltipStyle}
+          labelStyle={tooltipLabelStyle}
+          labelFormatter={(i) => `nach ${i} Trades`}
+          formatter={(v) => tooltipUsdc(v)}
+          isAnimationActive={false}
+        />
+        {line('p95', '95 %', CHART.band95, 1.2)}
+        {line('p50', 'Median', CHART.accent, 1.8)}
+        {line('p5', '5 %', CHART.loss, 1.2)}
+      </LineChart>
+    </ResponsiveContainer>
   );
 });
