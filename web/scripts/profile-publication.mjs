@@ -5,7 +5,8 @@
 // JavaScript functions with the most self time inside it.
 // ACTION=plain (default) | improve | besttf; REPS (default 2); DIST=dir serves another build;
 // TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
-// CPU times without the profiler's overhead).
+// CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
+// wall that took less CPU (a loaded machine stretches many).
 import os from 'node:os';
 import path from 'node:path';
 import { launchChromium } from './chromium.mjs';
@@ -16,6 +17,7 @@ import { serveDist } from './serve-dist.mjs';
 const ACTION = process.env.ACTION ?? 'plain';
 const REPS = Number(process.env.REPS ?? 2);
 const TOP = Number(process.env.TOP ?? 25);
+const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
 
 const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
@@ -57,6 +59,7 @@ try {
     }
     const stopTrace = await startTrace(cdp);
     if (TOP > 0) await cdp.send('Profiler.start');
+    await page.evaluate(() => performance.mark('profile-click'));
     await runVia(actions[ACTION]);
     await page.waitForTimeout(1500);
     const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
@@ -72,7 +75,7 @@ try {
 
 function report(rep, events, profile) {
   const { onMain, tasks: all } = mainThread(events);
-  const tasks = all.filter((e) => e.dur > 50_000);
+  const tasks = all.filter((e) => e.dur > 50_000 && (e.tdur ?? Infinity) > MIN_CPU * 1000);
   console.log(
     `\n=== ${ACTION} #${rep + 1}: ${tasks.length} Tasks über 50 ms; Hauptthread CPU gesamt ${taskFigures(events).cpu.toFixed(0)} ms, ` +
       `Tasks über 50 ms CPU ${tasks.map((t) => `${((t.tdur ?? 0) / 1000).toFixed(0)}`).join('/')} ms`,
@@ -86,7 +89,9 @@ function report(rep, events, profile) {
   for (const d of profile.timeDeltas) times.push((t += d));
   for (const task of tasks) {
     const end = task.ts + task.dur;
-    console.log(`-- Task ${(task.dur / 1000).toFixed(1)} ms (CPU ${((task.tdur ?? 0) / 1000).toFixed(1)} ms)`);
+    const click = events.find((e) => e.name === 'profile-click');
+    const at = click ? ` bei ${((task.ts - click.ts) / 1000).toFixed(0)} ms` : '';
+    console.log(`-- Task ${(task.dur / 1000).toFixed(1)} ms (CPU ${((task.tdur ?? 0) / 1000).toFixed(1)} ms)${at}`);
     // Self time per event name: each event's duration minus its direct children's.
     const inside = onMain.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= end).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
     const self = new Map();

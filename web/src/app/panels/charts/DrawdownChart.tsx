@@ -3,7 +3,7 @@ import { Area, AreaChart, CartesianGrid, ResponsiveContainer, Tooltip, XAxis, YA
 import type { BacktestResult } from '../../../engine/types';
 import { formatPct } from '../../controls/format';
 import { axisWidth, drawdownPoints, drawdownTick, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
-import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle } from './chartStyle';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, valueAxisProps } from './chartStyle';
 import { useStaged } from './staged';
 
 const HEIGHT = 144;
@@ -29,7 +29,7 @@ const DrawdownPlot = memo(function DrawdownPlot({ result }: { result: BacktestRe
       <AreaChart data={points} margin={CHART_MARGIN}>
         <CartesianGrid vertical={false} stroke={CHART.grid} />
         <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
-        <YAxis width={yWidth} domain={['dataMin', 0]} tickFormatter={drawdownTick} {...axisProps} />
+        <YAxis width={yWidth} domain={['dataMin', 0]} tickFormatter={drawdownTick} {...valueAxisProps} />
         <Tooltip
           contentStyle={tooltipStyle}
           labelStyle={tooltipLabelStyle}

@@ -2,7 +2,7 @@ import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { BacktestResult, EquityPoint } from '../../../engine/types';
 import { axisWidth, equityPoints, withPinned, equityTick, floorAtZero, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
-import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc, valueAxisProps } from './chartStyle';
 import { useStaged } from './staged';
 import { useMinWidth } from './useWideScreen';
 
@@ -39,7 +39,7 @@ const EquityPlot = memo(function EquityPlot({ result, pinned, height }: EquityCh
       <LineChart data={points} margin={CHART_MARGIN}>
         <CartesianGrid vertical={false} stroke={CHART.grid} />
         <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
-        <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={equityTick} {...axisProps} />
+        <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={equityTick} {...valueAxisProps} />
         <Tooltip
           contentStyle={tooltipStyle}
           labelStyle={tooltipLabelStyle}

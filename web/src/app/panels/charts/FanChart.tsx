@@ -2,7 +2,7 @@ import { memo, useMemo, useState } from 'react';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
 import type { MonteCarloResult } from '../../../engine/types';
 import { axisWidth, fanTick, floorAtZero, labelWidth, tickInterval } from './chartPoints';
-import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc, valueAxisProps } from './chartStyle';
 import { useStaged } from './staged';
 
 const HEIGHT = 192;
@@ -42,7 +42,7 @@ const FanPlot = memo(function FanPlot({ mc }: { mc: MonteCarloResult }) {
       <LineChart data={points} margin={CHART_MARGIN}>
         <CartesianGrid vertical={false} stroke={CHART.grid} />
         <XAxis dataKey="i" type="category" interval={interval} {...axisProps} />
-        <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={fanTick} {...axisProps} />
+        <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={fanTick} {...valueAxisProps} />
         <Tooltip
           contentStyle={tooltipStyle}
           labelStyle={tooltipLabelStyle}

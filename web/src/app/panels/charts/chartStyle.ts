@@ -21,6 +21,12 @@ export const axisProps = {
   tickLine: { stroke: CHART.axis },
 } as const;
 
+/**
+ * A value axis draws every tick: its few ticks never collide, and thinning them makes the chart
+ * library measure each label in the page (a forced layout per chart).
+ */
+export const valueAxisProps = { ...axisProps, interval: 0 } as const;
+
 export const tooltipStyle: CSSProperties = {
   background: '#121214',
   border: '1px solid #27272a',

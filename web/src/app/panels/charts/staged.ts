@@ -9,10 +9,18 @@ type Job = () => void;
 const queue: Job[] = [];
 let pumping = false;
 
+/**
+ * Runs fn in a task after the next frame has been drawn, so the layout of what the previous task
+ * changed is done by then and not forced inside fn (a hidden page draws no frames).
+ */
+function afterNextFrame(fn: () => void): void {
+  if (document.visibilityState === 'hidden') setTimeout(fn, 0);
+  else requestAnimationFrame(() => setTimeout(fn, 0));
+}
+
 function pump(): void {
-  const job = queue.shift();
-  job?.();
-  if (queue.length > 0) setTimeout(pump, 0);
+  queue.shift()?.();
+  if (queue.length > 0) afterNextFrame(pump);
   else {
     pumping = false;
     // For the timing scripts: every staged view shows its latest value.
@@ -24,7 +32,7 @@ function enqueue(job: Job): void {
   queue.push(job);
   if (!pumping) {
     pumping = true;
-    setTimeout(pump, 0);
+    afterNextFrame(pump);
   }
 }
 
