@@ -1,7 +1,8 @@
-// The result's SVG charts take a new result one per task, after the rest of the result has been
-// drawn: each chart's render, commit and measuring costs tens of milliseconds, and all of them in
-// the task that publishes the result blocked the page for well over 50 ms.
-import { useEffect, useState } from 'react';
+// The result's SVG charts take a new result (and a new width) one per task, after the rest of the
+// result has been drawn: each chart's render, commit and measuring costs tens of milliseconds, and
+// all of them in the task that publishes the result (or in the one that shows the result tab
+// again) blocked the page for well over 50 ms.
+import { useEffect, useState, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
 
 type Job = () => void;
@@ -53,4 +54,33 @@ export function useStaged<T>(value: T): T | undefined {
     };
   }, [value]);
   return shown?.value;
+}
+
+/**
+ * The element's width as a staged view should use it: measured by a ResizeObserver, each change
+ * arrives in a task of its own (see useStaged); 0 until first measured. A hidden element (width 0)
+ * keeps the width it had, so showing it again at the same width redraws nothing.
+ */
+export function useStagedWidth(box: RefObject<HTMLElement | null>): number {
+  const [width, setWidth] = useState(0);
+  useEffect(() => {
+    const el = box.current;
+    if (!el) return;
+    let live = true;
+    let wanted = 0;
+    const observer = new ResizeObserver(([entry]) => {
+      const w = Math.floor(entry.contentRect.width);
+      if (w <= 0 || w === wanted) return;
+      wanted = w;
+      enqueue(() => {
+        if (live && wanted === w) flushSync(() => setWidth(w));
+      });
+    });
+    observer.observe(el);
+    return () => {
+      live = false;
+      observer.disconnect();
+    };
+  }, [box]);
+  return width;
 }
