@@ -2,6 +2,7 @@
 // chart library draws into SVG attributes rather than through the stylesheet).
 import type { CSSProperties } from 'react';
 import { formatUsdc } from '../../controls/format';
+import { ChartTick } from './ChartTick';
 
 export const CHART = {
   grid: '#27272a',
@@ -17,7 +18,7 @@ export const CHART_MARGIN = { top: 8, right: 8, left: 0, bottom: 0 };
 
 export const axisProps = {
   stroke: CHART.axis,
-  tick: { fill: CHART.axis, fontSize: 11 },
+  tick: ChartTick,
   tickLine: { stroke: CHART.axis },
 } as const;
 
