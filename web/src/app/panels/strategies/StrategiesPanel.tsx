@@ -21,10 +21,11 @@ export const StrategiesPanel = memo(function StrategiesPanel() {
   const [catalog, setCatalog] = useState<CatalogSize | null>(null);
   const [failed, setFailed] = useState(false);
   useEffect(() => {
-    if (!open || catalog) return;
+    if (catalog) return;
     let live = true;
-    coreRules()
-      .prepareCatalog()
+    // Opened, the tab builds the catalog now. Hidden, it waits for the build the page starts when
+    // idle and draws its cards then, out of sight, so the first opening only has to show them.
+    (open ? coreRules().prepareCatalog() : coreRules().catalogReady())
       .then(
         () => live && setCatalog(coreRules().catalogSize()),
         () => live && setFailed(true),
