@@ -38,6 +38,11 @@ using namespace setup_bits;
 // Branch-free: all ones or none of `bits`.
 SetupBits when(bool condition, SetupBits bits) { return static_cast<SetupBits>(-static_cast<unsigned>(condition) & bits); }
 
+constexpr SetupBits kBothSides = kLongOk | kShortOk;
+
+// The sides a state agrees with.
+SetupBits sides(bool longSide, bool shortSide) { return when(longSide, kLongOk) | when(shortSide, kShortOk); }
+
 // Trigger bits of a family that fired long and/or short.
 SetupBits fired(RegimeGroup group, bool longSide, bool shortSide) {
   const SetupBits longGroup =
@@ -86,8 +91,20 @@ class Block {
     }
     dense_ = survivors_ == to_ - from_;
   }
-  bool empty() const { return survivors_ == 0; }
-  // `visit(i, bits)` for every listed bar, in bar order.
+  // State agreement on the listed bars: `keep(i)` returns which of kLongOk / kShortOk stay. A bar
+  // left without a side (or ruled out) leaves the list, so each agreement pass and every trigger
+  // after them visit fewer bars.
+  template <class Keep>
+  void agree(Keep keep) {
+    std::size_t kept = 0;
+    each([&](std::size_t i, SetupBits& b) {
+      b &= static_cast<SetupBits>(~kBothSides | keep(i));
+      live_[kept] = static_cast<std::uint16_t>(i - from_);
+      kept += !(b & kNoSetup) && (b & kBothSides);
+    });
+    dense_ = dense_ && kept == survivors_;
+    survivors_ = kept;
+  }
   template <class Visit>
   void each(Visit visit) {
     if (dense_) {
@@ -250,31 +267,22 @@ void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupB
     block.keepBits([&](std::size_t i) { return when(s.htf[i] > 0, kLongOk) | when(s.htf[i] < 0, kShortOk); });
   block.listSurvivors();
 
-  // Triggers, family by family. EMA cross and MACD without finite values suppress the bar's setup.
-  if (c.useEma) {
+  // EMA cross and MACD without finite values rule the bar out; the HA candle arms and disarms.
+  const auto emaPass = [&] {
     const SetupBits up = when(c.emaCrossUp, fired(RegimeGroup::Trend, true, false));
     const SetupBits down = when(c.emaCrossDown, fired(RegimeGroup::Trend, false, true));
     block.addBits([fast = s.emaFast.data(), slow = s.emaSlow.data(), up, down](std::size_t i) {
       if (!allFinite(fast[i - 1], fast[i], slow[i - 1], slow[i])) return kNoSetup;
       return static_cast<SetupBits>(when(crossUp(fast, slow, i), up) | when(crossDown(fast, slow, i), down));
     });
-  }
-  if (c.useRsi)
-    block.addBits([&](std::size_t i) {
-      return fired(RegimeGroup::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
-                   s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
-    });
-  if (c.useDonchian)
-    block.addBits([&](std::size_t i) {
-      const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
-      return fired(RegimeGroup::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
-    });
-  if (c.useMacd)
+  };
+  const auto macdPass = [&] {
     block.addBits([&](std::size_t i) {
       if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
       return fired(RegimeGroup::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
     });
-  if (c.useHa)
+  };
+  const auto haPass = [&] {
     block.addBits([&](std::size_t i) -> SetupBits {
       if (!finite(s.haSignalEma[i])) return 0;
       const double o = s.haO[i], h = s.haH[i], l = s.haL[i], hc = s.haC[i], e = s.haSignalEma[i];
@@ -286,6 +294,86 @@ void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupB
                               (!c.haCloseBeyond || hc < e) && (!c.haFullBody || h <= e);
       return when(longValid, kHaLong) | when(shortValid, kHaShort);
     });
+  };
+  // With break-first arming, a valid HA candle disarms its side on every bar the gates leave, even
+  // where no setup can follow; so these passes see all of them, and exactly the bars they rule out.
+  const bool armingOnEveryBar = c.useHa && c.haBreakFirst;
+  if (armingOnEveryBar) {
+    if (c.useEma) emaPass();
+    if (c.useMacd) macdPass();
+    haPass();
+  }
+
+  // State confirmation: with several families on, each one's state must agree with the side. It
+  // vetoes sides like a gate, so the triggers below only run on the bars that keep a side.
+  if (in.families > 1) {
+    if (c.useEma)
+      block.agree([fast = s.emaFast.data(), slow = s.emaSlow.data()](std::size_t i) {
+        return sides(fast[i] > slow[i], fast[i] < slow[i]);
+      });
+    if (c.useMacd) block.agree([&](std::size_t i) { return sides(s.macdLine[i] > s.macdSignal[i], s.macdLine[i] < s.macdSignal[i]); });
+    if (c.useRsi) block.agree([&](std::size_t i) { return sides(s.rsi[i] < 50, s.rsi[i] > 50); });
+    if (c.useDonchian)
+      block.agree([&](std::size_t i) {
+        const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
+        return sides(bars[i].c > mid, bars[i].c < mid);
+      });
+    if (c.useHa) block.agree([&](std::size_t i) { return sides(s.haC[i] > s.haO[i], s.haC[i] < s.haO[i]); });
+    if (c.useVwap)
+      block.agree([&](std::size_t i) {
+        return finite(s.vwap[i]) ? sides(bars[i].c > s.vwap[i], bars[i].c < s.vwap[i]) : kBothSides;
+      });
+    if (c.useCvd)
+      block.agree([&](std::size_t i) {
+        return finite(s.cvd[i]) && finite(s.cvdEma[i]) ? sides(s.cvd[i] > s.cvdEma[i], s.cvd[i] < s.cvdEma[i])
+                                                       : kBothSides;
+      });
+    if (c.useVp)
+      block.agree([&](std::size_t i) {
+        return finite(s.vpPoc[i]) ? sides(bars[i].c > s.vpPoc[i], bars[i].c < s.vpPoc[i]) : kBothSides;
+      });
+    if (c.useFib)
+      block.agree([&](std::size_t i) {
+        return finite(s.fibEma[i]) ? sides(bars[i].c > s.fibEma[i], bars[i].c < s.fibEma[i]) : kBothSides;
+      });
+    if (c.usePa)
+      block.agree([&](std::size_t i) {
+        const double now = bars[i].c;
+        return sides(!finite(s.paIqml[i]) || s.paIqml[i] < now, !finite(s.paQml[i]) || s.paQml[i] > now);
+      });
+    if (c.useSt) block.agree([&](std::size_t i) { return sides(s.stDir[i] > 0, s.stDir[i] < 0); });
+    if (c.useBb) block.agree([&](std::size_t i) { return sides(bars[i].c < s.bbMid[i], bars[i].c > s.bbMid[i]); });
+    if (c.usePriceEma)
+      block.agree([&](std::size_t i) {
+        return finite(s.priceEma[i]) ? sides(bars[i].c > s.priceEma[i], bars[i].c < s.priceEma[i]) : kBothSides;
+      });
+    if (c.useEnsemble)
+      block.agree([&](std::size_t i) { return sides(s.ensemble[i] >= c.ensEnter, s.ensemble[i] <= c.ensExit); });
+    if (c.useObv)
+      block.agree([&](std::size_t i) {
+        return finite(s.obv[i]) && finite(s.obvEma[i]) ? sides(s.obv[i] > s.obvEma[i], s.obv[i] < s.obvEma[i])
+                                                       : kBothSides;
+      });
+    // A bearish break vetoes a long under either structure switch; a bullish one vetoes a short
+    // only under useBos.
+    if (c.useBos || c.useChoch)
+      block.agree([&](std::size_t i) { return sides(!(s.bos[i] < 0), !(c.useBos && s.bos[i] > 0)); });
+  }
+
+  // Triggers, family by family.
+  if (c.useEma && !armingOnEveryBar) emaPass();
+  if (c.useRsi)
+    block.addBits([&](std::size_t i) {
+      return fired(RegimeGroup::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
+                   s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
+    });
+  if (c.useDonchian)
+    block.addBits([&](std::size_t i) {
+      const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
+      return fired(RegimeGroup::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
+    });
+  if (c.useMacd && !armingOnEveryBar) macdPass();
+  if (c.useHa && !armingOnEveryBar) haPass();
   if (c.useVwap)
     block.addBits([&](std::size_t i) {
       SetupBits b = 0;
@@ -469,38 +557,9 @@ std::optional<Setup> setupFromBits(const SignalInputs& in, std::size_t i, SetupB
   }
   const bool longTrigger = ((bits & kLongTrigger) || haLong) && !(bits & kLongCancel);
   const bool shortTrigger = ((bits & kShortTrigger) || haShort) && !(bits & kShortCancel);
-  bool longCandidate = longTrigger && (bits & kLongOk);
-  bool shortCandidate = shortTrigger && (bits & kShortOk);
-
-  // State confirmation: with several families on, each one's state must agree with the direction.
-  if (in.families > 1 && (longCandidate || shortCandidate)) {
-    const Bar& b = in.bars[i];
-    auto agree = [&](bool longState, bool shortState) {
-      if (!longState) longCandidate = false;
-      if (!shortState) shortCandidate = false;
-    };
-    if (c.useEma) agree(s.emaFast[i] > s.emaSlow[i], s.emaFast[i] < s.emaSlow[i]);
-    if (c.useMacd) agree(s.macdLine[i] > s.macdSignal[i], s.macdLine[i] < s.macdSignal[i]);
-    if (c.useRsi) agree(s.rsi[i] < 50, s.rsi[i] > 50);
-    if (c.useDonchian) {
-      const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
-      agree(b.c > mid, b.c < mid);
-    }
-    if (c.useHa) agree(s.haC[i] > s.haO[i], s.haC[i] < s.haO[i]);
-    if (c.useVwap && finite(s.vwap[i])) agree(b.c > s.vwap[i], b.c < s.vwap[i]);
-    if (c.useCvd && finite(s.cvd[i]) && finite(s.cvdEma[i])) agree(s.cvd[i] > s.cvdEma[i], s.cvd[i] < s.cvdEma[i]);
-    if (c.useVp && finite(s.vpPoc[i])) agree(b.c > s.vpPoc[i], b.c < s.vpPoc[i]);
-    if (c.useFib && finite(s.fibEma[i])) agree(b.c > s.fibEma[i], b.c < s.fibEma[i]);
-    if (c.usePa) agree(!finite(s.paIqml[i]) || s.paIqml[i] < b.c, !finite(s.paQml[i]) || s.paQml[i] > b.c);
-    if (c.useSt) agree(s.stDir[i] > 0, s.stDir[i] < 0);
-    if (c.useBb) agree(b.c < s.bbMid[i], b.c > s.bbMid[i]);
-    if (c.usePriceEma && finite(s.priceEma[i])) agree(b.c > s.priceEma[i], b.c < s.priceEma[i]);
-    if (c.useEnsemble) agree(s.ensemble[i] >= c.ensEnter, s.ensemble[i] <= c.ensExit);
-    if (c.useObv && finite(s.obv[i]) && finite(s.obvEma[i])) agree(s.obv[i] > s.obvEma[i], s.obv[i] < s.obvEma[i]);
-    // A bearish break vetoes a long under either structure switch; a bullish one vetoes a short
-    // only under useBos.
-    if (c.useBos || c.useChoch) agree(!(s.bos[i] < 0), !(c.useBos && s.bos[i] > 0));
-  }
+  // kLongOk / kShortOk already hold the gates and, with several families, their states' agreement.
+  const bool longCandidate = longTrigger && (bits & kLongOk);
+  const bool shortCandidate = shortTrigger && (bits & kShortOk);
 
   if (!longCandidate && !shortCandidate) return std::nullopt;
   Setup setup;
