@@ -26,7 +26,10 @@ class Run {
         firstSetup_(std::max(firstSetupBar(), start_)),
         in_{bars, cfg_, series_},
         account_(bars, runTerms(cfg), options.trades),
-        curve_(bars.subspan(start_), options.curves) {}
+        curve_(bars.subspan(start_), options.curves),
+        hold_(cfg_, bars.subspan(start_), static_cast<int>(firstSetup_ - start_)) {
+    if (options_.curves) curve_.keepHoldPoints(&hold_);
+  }
 
   BacktestResult go() {
     const std::size_t n = bars_.size(), s = start_;
@@ -48,7 +51,7 @@ class Run {
     BacktestResult result = summarizeFigures(cfg_, measured, curve_, account_.tally());
     if (options_.curves) {
       result.equity = curve_.takePoints();
-      result.buyhold = buyAndHoldCurve(cfg_, measured, static_cast<int>(firstSetup_ - start_));
+      result.buyhold = curve_.takeHoldPoints();
     }
     result.trades = account_.takeTrades();
     result.exhaustedAt = exhaustedAt_;
@@ -75,7 +78,9 @@ class Run {
         account_.floorCashAtZero();
         equity = account_.cash();
       }
-      curve_.record(kOffset ? t - from : t, equity);
+      const std::size_t i = kOffset ? t - from : t;
+      if (options_.curves) hold_.step(i);  // buy-and-hold beside the run, for the chart only
+      curve_.record(i, equity);
     }
   }
 
@@ -198,7 +203,8 @@ class Run {
     } else if (cfg_.timeStopBars > 0 && p.barsHeld >= cfg_.timeStopBars &&
                (isLong ? bar.c - p.entry : p.entry - bar.c) * p.quantity <= 0) {
       account_.close(t, bar.c, "time_stop");
-    } else if (t >= firstSetup_ && oppositeSignal(in_, t, p.side)) {
+    } else if (cfg_.oppositeExit && t >= firstSetup_ &&
+               (setups_.exitAt(t) & (isLong ? setup_bits::kExitLong : setup_bits::kExitShort))) {
       account_.close(t, bar.c, "signal_exit");
     }
   }
@@ -214,6 +220,7 @@ class Run {
   SetupStream setups_{in_};
   Account account_;
   EquityCurve curve_;
+  BuyAndHoldWalk hold_;
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;

@@ -14,10 +14,6 @@
 
 namespace lodrin {
 
-// Funding falls every 8 hours; one falling on a bar less than 7 hours after the last charge is
-// skipped (a resampled series can carry a stamp on two bars). Positions and buy-and-hold share it.
-inline constexpr std::int64_t kFundingSpacing = 25200;
-
 // Accounts up to this capital (USDC) are always sized with a fixed margin.
 inline constexpr double kFixedMarginCapital = 100;
 

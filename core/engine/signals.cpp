@@ -35,7 +35,13 @@ struct Closes {
 
 using namespace setup_bits;
 
-SetupBits when(bool condition, SetupBits bits) { return condition ? bits : 0; }
+// Branch-free: all ones or none of `bits`.
+SetupBits when(bool condition, SetupBits bits) { return static_cast<SetupBits>(-static_cast<unsigned>(condition) & bits); }
+
+constexpr SetupBits kBothSides = kLongOk | kShortOk;
+
+// The sides a state agrees with.
+SetupBits sides(bool longSide, bool shortSide) { return when(longSide, kLongOk) | when(shortSide, kShortOk); }
 
 // Trigger bits of a family that fired long and/or short.
 SetupBits fired(RegimeGroup group, bool longSide, bool shortSide) {
@@ -46,25 +52,82 @@ SetupBits fired(RegimeGroup group, bool longSide, bool shortSide) {
   return when(longSide, kLongTrigger | longGroup) | when(shortSide, kShortTrigger | shortGroup);
 }
 
-// One rule over the bars [from, to): `rule(i)` returns bits to add to a bar that may still give a
-// setup. Bars a gate or an earlier family already ruled out are skipped (they come in long runs, so
-// the test is well predicted); the rules themselves are branch-free where they can be.
-template <class Rule>
-void addBits(std::size_t from, std::size_t to, SetupBits* out, Rule rule) {
-  for (std::size_t i = from; i < to; ++i) {
-    SetupBits& b = out[i - from];
-    if (!(b & kNoSetup)) b |= rule(i);
-  }
-}
+// The bars of one block [from, to) and their bits out[0 .. to − from). Once the gates have run,
+// `survivors` lists the bars that may still give a setup, so the families' passes skip the rest
+// without touching them; a block where every bar survives is walked directly.
+class Block {
+ public:
+  static constexpr std::size_t kSize = 512;
+  Block(std::size_t from, std::size_t to, SetupBits* out) : from_(from), to_(to), out_(out) {}
 
-// One gate over the same bars: `admits(i)` returns which of kLongOk / kShortOk stay.
-template <class Gate>
-void keepBits(std::size_t from, std::size_t to, SetupBits* out, Gate admits) {
-  for (std::size_t i = from; i < to; ++i) {
-    SetupBits& b = out[i - from];
-    if (!(b & kNoSetup)) b &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i));
+  // One rule over the bars that may still give a setup: `rule(i)` returns bits to add. A family
+  // that rules a bar out sets kNoSetup, and the later passes add nothing to such a bar. The rules
+  // run on every listed bar without a branch around them (they are pure and read inside the
+  // series), so a pass is one straight loop.
+  template <class Rule>
+  void addBits(Rule rule) {
+    each([&](std::size_t i, SetupBits& b) { b |= rule(i) & open(b); });
   }
-}
+  // One gate, before the survivors are listed: `admits(i)` returns which of kLongOk / kShortOk
+  // stay. A bar already ruled out stays so, whatever its other bits.
+  template <class Gate>
+  void keepBits(Gate admits) {
+    for (std::size_t i = from_; i < to_; ++i)
+      out_[i - from_] &= static_cast<SetupBits>(~(kLongOk | kShortOk) | admits(i));
+  }
+  // A gate that rules whole bars out (`rule(i)` returns kNoSetup or 0), before the survivors.
+  template <class Rule>
+  void gateBits(Rule rule) {
+    for (std::size_t i = from_; i < to_; ++i) out_[i - from_] |= rule(i);
+  }
+  // After the gates: a bar no side is admitted on gives no setup; the others are listed.
+  void listSurvivors() {
+    survivors_ = 0;
+    for (std::size_t i = from_; i < to_; ++i) {
+      SetupBits& b = out_[i - from_];
+      b = (b & (kLongOk | kShortOk)) ? b : kNoSetup;
+      live_[survivors_] = static_cast<std::uint16_t>(i - from_);
+      survivors_ += !(b & kNoSetup);
+    }
+    dense_ = survivors_ == to_ - from_;
+  }
+  // State agreement on the listed bars: `keep(i)` returns which of kLongOk / kShortOk stay. A bar
+  // left without a side (or ruled out) leaves the list, so each agreement pass and every trigger
+  // after them visit fewer bars.
+  template <class Keep>
+  void agree(Keep keep) {
+    std::size_t kept = 0;
+    each([&](std::size_t i, SetupBits& b) {
+      b &= static_cast<SetupBits>(~kBothSides | keep(i));
+      live_[kept] = static_cast<std::uint16_t>(i - from_);
+      kept += !(b & kNoSetup) && (b & kBothSides);
+    });
+    dense_ = dense_ && kept == survivors_;
+    survivors_ = kept;
+  }
+  template <class Visit>
+  void each(Visit visit) {
+    if (dense_) {
+      for (std::size_t i = from_; i < to_; ++i) visit(i, out_[i - from_]);
+    } else {
+      for (std::size_t k = 0; k < survivors_; ++k) {
+        const std::size_t j = live_[k];
+        visit(from_ + j, out_[j]);
+      }
+    }
+  }
+  SetupBits at(std::size_t i) const { return out_[i - from_]; }
+
+  // All ones for a bar that may still give a setup, 0 for one ruled out.
+  static SetupBits open(SetupBits b) { return static_cast<SetupBits>((b & kNoSetup) - 1u); }
+
+ private:
+  std::size_t from_, to_;
+  SetupBits* out_;
+  std::uint16_t live_[kSize];
+  std::size_t survivors_ = 0;
+  bool dense_ = true;
+};
 
 // A Fibonacci retracement touch on bar i for the levels of one side.
 bool fibTouch(const Bar& b, double low, double range, double tolerance, std::span<const double> levels,
@@ -95,29 +158,96 @@ EntryMode entryModeOf(const std::string& id) {
   return EntryMode::Unknown;
 }
 
-void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out) {
+namespace {
+
+// Every switched-on family's opposite-exit rule, handed to `visit(rule)` in a fixed order: rule(i)
+// (i ≥ 1) holds kExitLong when the family reports against a held long on bar i, kExitShort against
+// a held short. The bar loop reads them from the block passes, oppositeSignal one bar at a time.
+template <class Visit>
+void forEachExitRule(const SignalInputs& in, Visit visit) {
+  const StrategyConfig& c = in.cfg;
+  const PreparedSeries& s = in.series;
+  const std::span<const Bar> bars = in.bars;
+  const Closes close{bars};
+  // `exits(longExit, shortExit)`: the rule of each held side.
+  auto exits = [](bool longExit, bool shortExit) { return when(longExit, kExitLong) | when(shortExit, kExitShort); };
+
+  if (c.useEma)
+    visit([&exits, fast = s.emaFast.data(), slow = s.emaSlow.data()](std::size_t i) {
+      return exits(crossDown(fast, slow, i), crossUp(fast, slow, i));
+    });
+  if (c.useMacd)
+    visit([&](std::size_t i) {
+      return exits(crossDown(s.macdLine, s.macdSignal, i), crossUp(s.macdLine, s.macdSignal, i));
+    });
+  if (c.useRsi) visit([&](std::size_t i) { return exits(s.rsi[i] >= 50, s.rsi[i] <= 50); });
+  if (c.useDonchian)
+    visit([&](std::size_t i) {
+      const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
+      return exits(bars[i].c < mid, bars[i].c > mid);
+    });
+  if (c.useVwap)
+    visit([&](std::size_t i) {
+      return when(finite(s.vwap[i - 1]) && finite(s.vwap[i]),
+                  exits(crossDown(close, s.vwap, i), crossUp(close, s.vwap, i)));
+    });
+  if (c.useCvd) visit([&](std::size_t i) { return exits(crossDown(s.cvd, s.cvdEma, i), crossUp(s.cvd, s.cvdEma, i)); });
+  if (c.useVp)
+    visit([&](std::size_t i) {
+      return when(finite(s.vpPoc[i]), exits(bars[i].c < s.vpPoc[i], bars[i].c > s.vpPoc[i]));
+    });
+  if (c.useFib)
+    visit([&](std::size_t i) {
+      return when(finite(s.fibEma[i - 1]) && finite(s.fibEma[i]),
+                  exits(crossDown(close, s.fibEma, i), crossUp(close, s.fibEma, i)));
+    });
+  if (c.usePa)
+    visit([&](std::size_t i) {
+      const double now = bars[i].c;
+      return exits((finite(s.paIqml[i]) && s.paIqml[i] > now) || s.paShort[i] != 0,
+                   (finite(s.paQml[i]) && s.paQml[i] < now) || s.paLong[i] != 0);
+    });
+  if (c.useSt) visit([&](std::size_t i) { return exits(s.stDir[i] < 0, s.stDir[i] > 0); });
+  if (c.usePriceEma) {
+    const double buffer = c.emaExitPct > 0 ? c.emaExitPct / 100 : 0;
+    visit([&, buffer](std::size_t i) {
+      const double e = s.priceEma[i], now = bars[i].c;
+      return when(finite(e), exits(now < e * (1 - buffer), now > e * (1 + buffer)));
+    });
+  }
+  if (c.useEnsemble)
+    visit([&](std::size_t i) {
+      return exits(s.ensemble[i] < c.ensExit && s.ensemble[i - 1] >= c.ensExit,
+                   s.ensemble[i] > c.ensEnter && s.ensemble[i - 1] <= c.ensEnter);
+    });
+  if (c.useWt) visit([&](std::size_t i) { return exits(crossDown(s.wt1, s.wt2, i), crossUp(s.wt1, s.wt2, i)); });
+  if (c.useObv) visit([&](std::size_t i) { return exits(crossDown(s.obv, s.obvEma, i), crossUp(s.obv, s.obvEma, i)); });
+  if (c.useBos || c.useChoch)
+    visit([&](std::size_t i) { return exits(s.bos[i] < 0 || s.choch[i] < 0, s.bos[i] > 0 || s.choch[i] > 0); });
+}
+
+// setupBits of one block (at most Block::kSize bars, from ≥ 1).
+void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out) {
   const StrategyConfig& c = in.cfg;
   const PreparedSeries& s = in.series;
   const std::span<const Bar> bars = in.bars;
   const Closes close{bars};
   const SetupBits start = in.families == 0 ? kNoSetup : when(c.allowLong, kLongOk) | when(c.allowShort, kShortOk);
   std::fill(out, out + (to - from), start);
-  if (from == 0 && to > 0) out[0] = kNoSetup;  // bar 0 has no previous bar and never gives a setup
-  from = std::max<std::size_t>(from, 1);
-  if (from >= to) return;
+  Block block(from, to, out);
 
   // Gates: ADX, trend side and slope, VWAP side, funding, higher-timeframe bias.
   if (c.useAdx && c.adxMin > 0)
-    addBits(from, to, out, [&](std::size_t i) { return when(!(finite(s.adx[i]) && s.adx[i] >= c.adxMin), kNoSetup); });
+    block.gateBits([&](std::size_t i) { return when(!(finite(s.adx[i]) && s.adx[i] >= c.adxMin), kNoSetup); });
   if (c.useTrend)
-    keepBits(from, to, out, [&](std::size_t i) {
-      return when(bars[i].c > s.emaTrend[i], kLongOk) | when(bars[i].c < s.emaTrend[i], kShortOk);
+    block.keepBits([bar = bars.data(), trend = s.emaTrend.data()](std::size_t i) {
+      return when(bar[i].c > trend[i], kLongOk) | when(bar[i].c < trend[i], kShortOk);
     });
   if (c.shortNeedsDownSlope) {
     const double lb = c.slopeLookback;
     // A lookback that is no whole number of bars reads no earlier value: the slope is unknown.
     const bool wholeBars = lb >= 0 && lb == std::floor(lb);
-    keepBits(from, to, out, [&](std::size_t i) {
+    block.keepBits([&](std::size_t i) {
       double slope = 0;
       if (c.useTrend && static_cast<double>(i) >= lb)
         slope = wholeBars ? s.emaTrend[i] - s.emaTrend[i - static_cast<std::size_t>(lb)] : std::nan("");
@@ -125,45 +255,35 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   }
   if (c.useVwap)
-    keepBits(from, to, out, [&](std::size_t i) -> SetupBits {
+    block.keepBits([&](std::size_t i) -> SetupBits {
       if (!finite(s.vwap[i])) return kLongOk | kShortOk;
       return when(bars[i].c > s.vwap[i], kLongOk) | when(bars[i].c < s.vwap[i], kShortOk);
     });
   if (c.useFundingFilter)
-    keepBits(from, to, out, [&](std::size_t i) {
+    block.keepBits([&](std::size_t i) {
       return when(!(std::abs(bars[i].f) * 100 > c.fundingMax), kLongOk) | kShortOk;
     });
   if (c.useHtfBias)
-    keepBits(from, to, out, [&](std::size_t i) { return when(s.htf[i] > 0, kLongOk) | when(s.htf[i] < 0, kShortOk); });
-  for (std::size_t i = from; i < to; ++i) {
-    SetupBits& b = out[i - from];
-    b = (b & (kLongOk | kShortOk)) ? b : kNoSetup;
-  }
+    block.keepBits([&](std::size_t i) { return when(s.htf[i] > 0, kLongOk) | when(s.htf[i] < 0, kShortOk); });
+  block.listSurvivors();
 
-  // Triggers, family by family. EMA cross and MACD without finite values suppress the bar's setup.
-  if (c.useEma)
-    addBits(from, to, out, [&](std::size_t i) {
-      if (!allFinite(s.emaFast[i - 1], s.emaFast[i], s.emaSlow[i - 1], s.emaSlow[i])) return kNoSetup;
-      return fired(RegimeGroup::Trend, c.emaCrossUp && crossUp(s.emaFast, s.emaSlow, i),
-                   c.emaCrossDown && crossDown(s.emaFast, s.emaSlow, i));
+  // EMA cross and MACD without finite values rule the bar out; the HA candle arms and disarms.
+  const auto emaPass = [&] {
+    const SetupBits up = when(c.emaCrossUp, fired(RegimeGroup::Trend, true, false));
+    const SetupBits down = when(c.emaCrossDown, fired(RegimeGroup::Trend, false, true));
+    block.addBits([fast = s.emaFast.data(), slow = s.emaSlow.data(), up, down](std::size_t i) {
+      if (!allFinite(fast[i - 1], fast[i], slow[i - 1], slow[i])) return kNoSetup;
+      return static_cast<SetupBits>(when(crossUp(fast, slow, i), up) | when(crossDown(fast, slow, i), down));
     });
-  if (c.useRsi)
-    addBits(from, to, out, [&](std::size_t i) {
-      return fired(RegimeGroup::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
-                   s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
-    });
-  if (c.useDonchian)
-    addBits(from, to, out, [&](std::size_t i) {
-      const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
-      return fired(RegimeGroup::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
-    });
-  if (c.useMacd)
-    addBits(from, to, out, [&](std::size_t i) {
+  };
+  const auto macdPass = [&] {
+    block.addBits([&](std::size_t i) {
       if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
       return fired(RegimeGroup::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
     });
-  if (c.useHa)
-    addBits(from, to, out, [&](std::size_t i) -> SetupBits {
+  };
+  const auto haPass = [&] {
+    block.addBits([&](std::size_t i) -> SetupBits {
       if (!finite(s.haSignalEma[i])) return 0;
       const double o = s.haO[i], h = s.haH[i], l = s.haL[i], hc = s.haC[i], e = s.haSignalEma[i];
       const double size = std::max(h - l, std::abs(hc) * 0.00000001);
@@ -174,8 +294,88 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
                               (!c.haCloseBeyond || hc < e) && (!c.haFullBody || h <= e);
       return when(longValid, kHaLong) | when(shortValid, kHaShort);
     });
+  };
+  // With break-first arming, a valid HA candle disarms its side on every bar the gates leave, even
+  // where no setup can follow; so these passes see all of them, and exactly the bars they rule out.
+  const bool armingOnEveryBar = c.useHa && c.haBreakFirst;
+  if (armingOnEveryBar) {
+    if (c.useEma) emaPass();
+    if (c.useMacd) macdPass();
+    haPass();
+  }
+
+  // State confirmation: with several families on, each one's state must agree with the side. It
+  // vetoes sides like a gate, so the triggers below only run on the bars that keep a side.
+  if (in.families > 1) {
+    if (c.useEma)
+      block.agree([fast = s.emaFast.data(), slow = s.emaSlow.data()](std::size_t i) {
+        return sides(fast[i] > slow[i], fast[i] < slow[i]);
+      });
+    if (c.useMacd) block.agree([&](std::size_t i) { return sides(s.macdLine[i] > s.macdSignal[i], s.macdLine[i] < s.macdSignal[i]); });
+    if (c.useRsi) block.agree([&](std::size_t i) { return sides(s.rsi[i] < 50, s.rsi[i] > 50); });
+    if (c.useDonchian)
+      block.agree([&](std::size_t i) {
+        const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
+        return sides(bars[i].c > mid, bars[i].c < mid);
+      });
+    if (c.useHa) block.agree([&](std::size_t i) { return sides(s.haC[i] > s.haO[i], s.haC[i] < s.haO[i]); });
+    if (c.useVwap)
+      block.agree([&](std::size_t i) {
+        return finite(s.vwap[i]) ? sides(bars[i].c > s.vwap[i], bars[i].c < s.vwap[i]) : kBothSides;
+      });
+    if (c.useCvd)
+      block.agree([&](std::size_t i) {
+        return finite(s.cvd[i]) && finite(s.cvdEma[i]) ? sides(s.cvd[i] > s.cvdEma[i], s.cvd[i] < s.cvdEma[i])
+                                                       : kBothSides;
+      });
+    if (c.useVp)
+      block.agree([&](std::size_t i) {
+        return finite(s.vpPoc[i]) ? sides(bars[i].c > s.vpPoc[i], bars[i].c < s.vpPoc[i]) : kBothSides;
+      });
+    if (c.useFib)
+      block.agree([&](std::size_t i) {
+        return finite(s.fibEma[i]) ? sides(bars[i].c > s.fibEma[i], bars[i].c < s.fibEma[i]) : kBothSides;
+      });
+    if (c.usePa)
+      block.agree([&](std::size_t i) {
+        const double now = bars[i].c;
+        return sides(!finite(s.paIqml[i]) || s.paIqml[i] < now, !finite(s.paQml[i]) || s.paQml[i] > now);
+      });
+    if (c.useSt) block.agree([&](std::size_t i) { return sides(s.stDir[i] > 0, s.stDir[i] < 0); });
+    if (c.useBb) block.agree([&](std::size_t i) { return sides(bars[i].c < s.bbMid[i], bars[i].c > s.bbMid[i]); });
+    if (c.usePriceEma)
+      block.agree([&](std::size_t i) {
+        return finite(s.priceEma[i]) ? sides(bars[i].c > s.priceEma[i], bars[i].c < s.priceEma[i]) : kBothSides;
+      });
+    if (c.useEnsemble)
+      block.agree([&](std::size_t i) { return sides(s.ensemble[i] >= c.ensEnter, s.ensemble[i] <= c.ensExit); });
+    if (c.useObv)
+      block.agree([&](std::size_t i) {
+        return finite(s.obv[i]) && finite(s.obvEma[i]) ? sides(s.obv[i] > s.obvEma[i], s.obv[i] < s.obvEma[i])
+                                                       : kBothSides;
+      });
+    // A bearish break vetoes a long under either structure switch; a bullish one vetoes a short
+    // only under useBos.
+    if (c.useBos || c.useChoch)
+      block.agree([&](std::size_t i) { return sides(!(s.bos[i] < 0), !(c.useBos && s.bos[i] > 0)); });
+  }
+
+  // Triggers, family by family.
+  if (c.useEma && !armingOnEveryBar) emaPass();
+  if (c.useRsi)
+    block.addBits([&](std::size_t i) {
+      return fired(RegimeGroup::Reversion, s.rsi[i] <= c.rsiOversold && s.rsi[i - 1] > c.rsiOversold,
+                   s.rsi[i] >= c.rsiOverbought && s.rsi[i - 1] < c.rsiOverbought);
+    });
+  if (c.useDonchian)
+    block.addBits([&](std::size_t i) {
+      const double up = s.donchianUpper[i - 1], lo = s.donchianLower[i - 1];
+      return fired(RegimeGroup::Trend, finite(up) && bars[i].c > up, finite(lo) && bars[i].c < lo);
+    });
+  if (c.useMacd && !armingOnEveryBar) macdPass();
+  if (c.useHa && !armingOnEveryBar) haPass();
   if (c.useVwap)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       SetupBits b = 0;
       if (allFinite(s.vwap[i - 1], s.vwap[i], bars[i - 1].c, bars[i].c))
         b |= fired(RegimeGroup::None, crossUp(close, s.vwap, i), crossDown(close, s.vwap, i));
@@ -186,12 +386,12 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
       return b;
     });
   if (c.useCvd)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return when(allFinite(s.cvd[i - 1], s.cvd[i], s.cvdEma[i - 1], s.cvdEma[i]),
                   fired(RegimeGroup::None, crossUp(s.cvd, s.cvdEma, i), crossDown(s.cvd, s.cvdEma, i)));
     });
   if (c.useVp)
-    addBits(from, to, out, [&](std::size_t i) -> SetupBits {
+    block.addBits([&](std::size_t i) -> SetupBits {
       const double vah = s.vpVah[i - 1], val = s.vpVal[i - 1];
       if (!finite(vah) || !finite(val)) return 0;
       const double now = bars[i].c, before = bars[i - 1].c;
@@ -207,7 +407,7 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     const std::span<const double> shortLevels = c.fibWide ? std::span<const double>(wideShort)
                                                           : std::span<const double>(&sell, 1);
     const double tolShare = pctOrFraction(c.fibTol, 0.04);
-    addBits(from, to, out, [&](std::size_t i) -> SetupBits {
+    block.addBits([&](std::size_t i) -> SetupBits {
       const double lo = s.swingLow[i], hi = s.swingHigh[i], e = s.fibEma[i];
       if (!allFinite(lo, hi, e) || !(hi > lo)) return 0;
       const double range = hi - lo;
@@ -218,11 +418,11 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   }
   if (c.usePa)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::None, paCodeCounts(c, s.paLong[i]), paCodeCounts(c, s.paShort[i]));
     });
   if (c.useBb)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       const Bar& b = bars[i];
       const double before = bars[i - 1].c;
       return fired(RegimeGroup::Reversion,
@@ -230,38 +430,38 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
                    before >= s.bbUpper[i - 1] && b.c < b.o && b.c < s.bbUpper[i]);
     });
   if (c.useSt)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::Trend, s.stDir[i - 1] <= 0 && s.stDir[i] > 0, s.stDir[i - 1] >= 0 && s.stDir[i] < 0);
     });
   if (c.useCci)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::Reversion, s.cci[i - 1] >= c.cciBuy && s.cci[i] < c.cciBuy,
                    s.cci[i - 1] <= c.cciSell && s.cci[i] > c.cciSell);
     });
   if (c.useStoch)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::Reversion, s.stochK[i - 1] <= c.stochOs && s.stochK[i] > c.stochOs,
                    s.stochK[i - 1] >= c.stochOb && s.stochK[i] < c.stochOb);
     });
   if (c.useWt)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return when(allFinite(s.wt1[i - 1], s.wt1[i], s.wt2[i - 1], s.wt2[i]),
                   fired(RegimeGroup::Reversion, crossUp(s.wt1, s.wt2, i) && s.wt1[i] < 0,
                         crossDown(s.wt1, s.wt2, i) && s.wt1[i] > 0));
     });
   if (c.usePriceEma)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return when(finite(s.priceEma[i - 1]) && finite(s.priceEma[i]),
                   fired(RegimeGroup::None, crossUp(close, s.priceEma, i), crossDown(close, s.priceEma, i)));
     });
   if (c.useEnsemble)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::None, s.ensemble[i - 1] <= c.ensEnter && s.ensemble[i] > c.ensEnter,
                    s.ensemble[i - 1] >= c.ensExit && s.ensemble[i] < c.ensExit);
     });
   if (c.usePullback) {
     const double line = c.rsiOversold > 0 ? c.rsiOversold : 50;
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       const Bar& b = bars[i];
       return fired(RegimeGroup::None,
                    s.rsi[i] < line && s.rsi[i] > s.rsi[i - 1] && s.macdLine[i] > s.macdSignal[i] && b.c > b.o,
@@ -269,52 +469,79 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     });
   }
   if (c.useAtrBreak)
-    addBits(from, to, out, [&](std::size_t i) -> SetupBits {
+    block.addBits([&](std::size_t i) -> SetupBits {
       if (!(finite(s.atr[i - 1]) && s.atr[i - 1] > 0)) return 0;
       const double change = bars[i].c - bars[i - 1].c;
       return fired(RegimeGroup::Trend, change > s.atr[i - 1] * c.atrBreakMult, -change > s.atr[i - 1] * c.atrBreakMult);
     });
   if (c.useObv)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return when(allFinite(s.obv[i - 1], s.obv[i], s.obvEma[i - 1], s.obvEma[i]),
                   fired(RegimeGroup::None, crossUp(s.obv, s.obvEma, i), crossDown(s.obv, s.obvEma, i)));
     });
   if (c.useBos)
-    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.bos[i] > 0, s.bos[i] < 0); });
+    block.addBits([&](std::size_t i) { return fired(RegimeGroup::Trend, s.bos[i] > 0, s.bos[i] < 0); });
   if (c.useChoch)
-    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::Trend, s.choch[i] > 0, s.choch[i] < 0); });
+    block.addBits([&](std::size_t i) { return fired(RegimeGroup::Trend, s.choch[i] > 0, s.choch[i] < 0); });
   if (c.useFvg)
-    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.fvgL[i] != 0, s.fvgS[i] != 0); });
+    block.addBits([&](std::size_t i) { return fired(RegimeGroup::None, s.fvgL[i] != 0, s.fvgS[i] != 0); });
   if (c.useBreaker)
-    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.brL[i] != 0, s.brS[i] != 0); });
+    block.addBits([&](std::size_t i) { return fired(RegimeGroup::None, s.brL[i] != 0, s.brS[i] != 0); });
   if (c.useDiv)
-    addBits(from, to, out, [&](std::size_t i) { return fired(RegimeGroup::None, s.divL[i] != 0, s.divS[i] != 0); });
+    block.addBits([&](std::size_t i) { return fired(RegimeGroup::None, s.divL[i] != 0, s.divS[i] != 0); });
   if (c.useSweep)
-    addBits(from, to, out, [&](std::size_t i) {
+    block.addBits([&](std::size_t i) {
       return fired(RegimeGroup::None, s.sweepLong[i] != 0, s.sweepShort[i] != 0);
     });
   if (c.useRvol)
-    for (std::size_t i = from; i < to; ++i) {
-      SetupBits& b = out[i - from];
-      if (b & kNoSetup) continue;
+    block.each([&](std::size_t i, SetupBits& b) {
+      if (b & kNoSetup) return;
       if (s.rvol[i] >= c.rvolMin)
         b |= fired(RegimeGroup::None, bars[i].c > bars[i - 1].h, bars[i].c < bars[i - 1].l);
       else
         b &= static_cast<SetupBits>(~(kLongOk | kShortOk));  // thin volume vetoes every family on this bar
-    }
+    });
 
   // Regime switch: in a trend, reversion-only triggers are cancelled; in a range, trend-only ones.
   if (c.useRegime)
-    addBits(from, to, out, [&](std::size_t i) -> SetupBits {
+    block.addBits([&](std::size_t i) -> SetupBits {
       if (!finite(s.adx[i])) return 0;
       const bool trending = s.adx[i] >= c.regimeAdx;
-      const SetupBits b = out[i - from];
+      const SetupBits b = block.at(i);
       auto cancelled = [trending](bool trend, bool reversion) {
         return trending ? (reversion && !trend) : (trend && !reversion);
       };
       return when(cancelled(b & kTrendLong, b & kReversionLong), kLongCancel) |
              when(cancelled(b & kTrendShort, b & kReversionShort), kShortCancel);
     });
+
+}
+
+}  // namespace
+
+void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out) {
+  if (from == 0 && to > 0) {
+    *out++ = kNoSetup;  // bar 0 has no previous bar and never gives a setup
+    from = 1;
+  }
+  while (from < to) {
+    const std::size_t end = std::min(to, from + Block::kSize);
+    setupBlock(in, from, end, out);
+    out += end - from;
+    from = end;
+  }
+}
+
+void exitBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out) {
+  std::fill(out, out + (to - from), SetupBits{0});
+  if (from == 0 && to > 0) {
+    ++out;  // bar 0 has no previous bar: no exit
+    from = 1;
+  }
+  if (!in.cfg.oppositeExit || from >= to) return;
+  forEachExitRule(in, [&](auto rule) {
+    for (std::size_t i = from; i < to; ++i) out[i - from] |= rule(i);
+  });
 }
 
 std::optional<Setup> setupFromBits(const SignalInputs& in, std::size_t i, SetupBits bits, HaArming& arming) {
@@ -330,38 +557,9 @@ std::optional<Setup> setupFromBits(const SignalInputs& in, std::size_t i, SetupB
   }
   const bool longTrigger = ((bits & kLongTrigger) || haLong) && !(bits & kLongCancel);
   const bool shortTrigger = ((bits & kShortTrigger) || haShort) && !(bits & kShortCancel);
-  bool longCandidate = longTrigger && (bits & kLongOk);
-  bool shortCandidate = shortTrigger && (bits & kShortOk);
-
-  // State confirmation: with several families on, each one's state must agree with the direction.
-  if (in.families > 1 && (longCandidate || shortCandidate)) {
-    const Bar& b = in.bars[i];
-    auto agree = [&](bool longState, bool shortState) {
-      if (!longState) longCandidate = false;
-      if (!shortState) shortCandidate = false;
-    };
-    if (c.useEma) agree(s.emaFast[i] > s.emaSlow[i], s.emaFast[i] < s.emaSlow[i]);
-    if (c.useMacd) agree(s.macdLine[i] > s.macdSignal[i], s.macdLine[i] < s.macdSignal[i]);
-    if (c.useRsi) agree(s.rsi[i] < 50, s.rsi[i] > 50);
-    if (c.useDonchian) {
-      const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
-      agree(b.c > mid, b.c < mid);
-    }
-    if (c.useHa) agree(s.haC[i] > s.haO[i], s.haC[i] < s.haO[i]);
-    if (c.useVwap && finite(s.vwap[i])) agree(b.c > s.vwap[i], b.c < s.vwap[i]);
-    if (c.useCvd && finite(s.cvd[i]) && finite(s.cvdEma[i])) agree(s.cvd[i] > s.cvdEma[i], s.cvd[i] < s.cvdEma[i]);
-    if (c.useVp && finite(s.vpPoc[i])) agree(b.c > s.vpPoc[i], b.c < s.vpPoc[i]);
-    if (c.useFib && finite(s.fibEma[i])) agree(b.c > s.fibEma[i], b.c < s.fibEma[i]);
-    if (c.usePa) agree(!finite(s.paIqml[i]) || s.paIqml[i] < b.c, !finite(s.paQml[i]) || s.paQml[i] > b.c);
-    if (c.useSt) agree(s.stDir[i] > 0, s.stDir[i] < 0);
-    if (c.useBb) agree(b.c < s.bbMid[i], b.c > s.bbMid[i]);
-    if (c.usePriceEma && finite(s.priceEma[i])) agree(b.c > s.priceEma[i], b.c < s.priceEma[i]);
-    if (c.useEnsemble) agree(s.ensemble[i] >= c.ensEnter, s.ensemble[i] <= c.ensExit);
-    if (c.useObv && finite(s.obv[i]) && finite(s.obvEma[i])) agree(s.obv[i] > s.obvEma[i], s.obv[i] < s.obvEma[i]);
-    // A bearish break vetoes a long under either structure switch; a bullish one vetoes a short
-    // only under useBos.
-    if (c.useBos || c.useChoch) agree(!(s.bos[i] < 0), !(c.useBos && s.bos[i] > 0));
-  }
+  // kLongOk / kShortOk already hold the gates and, with several families, their states' agreement.
+  const bool longCandidate = longTrigger && (bits & kLongOk);
+  const bool shortCandidate = shortTrigger && (bits & kShortOk);
 
   if (!longCandidate && !shortCandidate) return std::nullopt;
   Setup setup;
@@ -400,47 +598,14 @@ void armHeikinAshi(const SignalInputs& in, std::size_t t, HaArming& arming) {
 }
 
 bool oppositeSignal(const SignalInputs& in, std::size_t i, Side side) {
-  const StrategyConfig& c = in.cfg;
-  const PreparedSeries& s = in.series;
-  if (!c.oppositeExit || i < 1) return false;
-  const bool isLong = side == Side::Long;
-  const Closes close{in.bars};
-  const Bar& b = in.bars[i];
-  // `against(longExit, shortExit)` picks the rule of the held side.
-  auto against = [isLong](bool longExit, bool shortExit) { return isLong ? longExit : shortExit; };
-
-  if (c.useEma && against(crossDown(s.emaFast, s.emaSlow, i), crossUp(s.emaFast, s.emaSlow, i))) return true;
-  if (c.useMacd && against(crossDown(s.macdLine, s.macdSignal, i), crossUp(s.macdLine, s.macdSignal, i)))
-    return true;
-  if (c.useRsi && against(s.rsi[i] >= 50, s.rsi[i] <= 50)) return true;
-  if (c.useDonchian) {
-    const double mid = (s.donchianUpper[i] + s.donchianLower[i]) / 2;
-    if (against(b.c < mid, b.c > mid)) return true;
-  }
-  if (c.useVwap && finite(s.vwap[i - 1]) && finite(s.vwap[i]) &&
-      against(crossDown(close, s.vwap, i), crossUp(close, s.vwap, i)))
-    return true;
-  if (c.useCvd && against(crossDown(s.cvd, s.cvdEma, i), crossUp(s.cvd, s.cvdEma, i))) return true;
-  if (c.useVp && finite(s.vpPoc[i]) && against(b.c < s.vpPoc[i], b.c > s.vpPoc[i])) return true;
-  if (c.useFib && finite(s.fibEma[i - 1]) && finite(s.fibEma[i]) &&
-      against(crossDown(close, s.fibEma, i), crossUp(close, s.fibEma, i)))
-    return true;
-  if (c.usePa && against((finite(s.paIqml[i]) && s.paIqml[i] > b.c) || s.paShort[i] != 0,
-                         (finite(s.paQml[i]) && s.paQml[i] < b.c) || s.paLong[i] != 0))
-    return true;
-  if (c.useSt && against(s.stDir[i] < 0, s.stDir[i] > 0)) return true;
-  if (c.usePriceEma && finite(s.priceEma[i])) {
-    const double buffer = c.emaExitPct > 0 ? c.emaExitPct / 100 : 0;
-    if (against(b.c < s.priceEma[i] * (1 - buffer), b.c > s.priceEma[i] * (1 + buffer))) return true;
-  }
-  if (c.useEnsemble && against(s.ensemble[i] < c.ensExit && s.ensemble[i - 1] >= c.ensExit,
-                               s.ensemble[i] > c.ensEnter && s.ensemble[i - 1] <= c.ensEnter))
-    return true;
-  if (c.useWt && against(crossDown(s.wt1, s.wt2, i), crossUp(s.wt1, s.wt2, i))) return true;
-  if (c.useObv && against(crossDown(s.obv, s.obvEma, i), crossUp(s.obv, s.obvEma, i))) return true;
-  if ((c.useBos || c.useChoch) && against(s.bos[i] < 0 || s.choch[i] < 0, s.bos[i] > 0 || s.choch[i] > 0))
-    return true;
-  return false;
+  if (!in.cfg.oppositeExit || i < 1) return false;
+  const SetupBits held = side == Side::Long ? kExitLong : kExitShort;
+  SetupBits bits = 0;
+  // Families after the first that reports are not read, as a single bar's question needs no more.
+  forEachExitRule(in, [&](auto rule) {
+    if (!(bits & held)) bits |= rule(i);
+  });
+  return bits & held;
 }
 
 }  // namespace lodrin

@@ -32,31 +32,6 @@ std::size_t pointIndex(std::size_t k, std::size_t count, std::size_t limit) {
 }
 constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
 
-// Buy-and-hold value of every bar, handed to `sink(i, value)` in order.
-template <class Sink>
-void walkBuyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex, Sink sink) {
-  const std::size_t n = bars.size();
-  if (n == 0) return;
-  const std::size_t b = std::min(static_cast<std::size_t>(std::max(warmupIndex, 0)), n - 1);
-  const double base = bars[b].c;
-  const bool flat = !(std::isfinite(base) && base > 0);
-  for (std::size_t t = 0; t < (flat ? n : b); ++t) sink(t, cfg.capital);
-  if (flat) return;
-  const double quantity = cfg.capital / base;
-  double funding = 0;
-  bool charged = false;
-  std::int64_t lastCharge = 0;
-  for (std::size_t t = b; t < n; ++t) {
-    const double f = bars[t].f;
-    if (std::isfinite(f) && f != 0 && (!charged || bars[t].t - lastCharge >= kFundingSpacing)) {
-      charged = true;
-      lastCharge = bars[t].t;
-      funding += f * quantity * bars[t].c;
-    }
-    sink(t, cfg.capital + (bars[t].c - base) * quantity - funding);
-  }
-}
-
 }  // namespace
 
 void RunTradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort) {
@@ -101,6 +76,7 @@ void EquityCurve::newDay(std::int64_t t, double value) {
 
 void EquityCurve::keepPoint(std::size_t i, double value) {
   points_.push_back({bars_[i].t, value});
+  if (hold_) holdPoints_.push_back({bars_[i].t, hold_->value(i)});
   ++pointsKept_;
   nextPoint_ = pointsKept_ < pointTotal_ ? pointIndex(pointsKept_, count_, limit_) : kNoPoint;
 }
@@ -140,24 +116,25 @@ double EquityCurve::dailySharpe() const {
   return mean / deviation * std::sqrt(365.0);
 }
 
-std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex) {
-  std::vector<double> values(bars.size());
-  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) { values[i] = v; });
-  return values;
+BuyAndHoldWalk::BuyAndHoldWalk(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex)
+    : bars_(bars), capital_(cfg.capital), from_(bars.size()) {
+  if (bars.empty()) return;
+  const std::size_t b = std::min(static_cast<std::size_t>(std::max(warmupIndex, 0)), bars.size() - 1);
+  const double base = bars[b].c;
+  if (!(std::isfinite(base) && base > 0)) return;  // a flat line at the capital
+  from_ = b;
+  base_ = base;
+  quantity_ = cfg.capital / base;
 }
 
-std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,
-                                         std::size_t limit) {
-  std::vector<EquityPoint> points;
-  const std::size_t total = pointCount(bars.size(), limit);
-  points.reserve(total);
-  std::size_t next = total > 0 ? pointIndex(0, bars.size(), limit) : kNoPoint;
-  walkBuyAndHold(cfg, bars, warmupIndex, [&](std::size_t i, double v) {
-    if (i != next) return;
-    points.push_back({bars[i].t, v});
-    next = points.size() < total ? pointIndex(points.size(), bars.size(), limit) : kNoPoint;
-  });
-  return points;
+std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex) {
+  std::vector<double> values(bars.size());
+  BuyAndHoldWalk walk(cfg, bars, warmupIndex);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    walk.step(i);
+    values[i] = walk.value(i);
+  }
+  return values;
 }
 
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,

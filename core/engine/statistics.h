@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,9 +13,41 @@
 
 namespace lodrin {
 
+// Funding falls every 8 hours; one falling on a bar less than 7 hours after the last charge is
+// skipped (a resampled series can carry a stamp on two bars). Positions and buy-and-hold share it.
+inline constexpr std::int64_t kFundingSpacing = 25200;
+
 // Buy-and-hold equity per bar (with funding), computed after the bar loop from the warm-up index on.
 // A start close that is not a positive finite number gives a flat line at the capital.
 std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex);
+
+// Buy-and-hold walked bar by bar: the capital buys at the close of the warm-up bar (clamped into
+// the bars) and pays funding from there on. Step every bar in order; the value of a bar is known
+// once it has been stepped.
+class BuyAndHoldWalk {
+ public:
+  BuyAndHoldWalk(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex);
+  void step(std::size_t i) {
+    if (i < from_) return;
+    const Bar& bar = bars_[i];
+    if (std::isfinite(bar.f) && bar.f != 0 && (!charged_ || bar.t - lastCharge_ >= kFundingSpacing)) {
+      charged_ = true;
+      lastCharge_ = bar.t;
+      funding_ += bar.f * quantity_ * bar.c;
+    }
+  }
+  double value(std::size_t i) const {
+    return i < from_ ? capital_ : capital_ + (bars_[i].c - base_) * quantity_ - funding_;
+  }
+
+ private:
+  std::span<const Bar> bars_;
+  double capital_;
+  std::size_t from_;  // the buying bar; past the bars for a flat line
+  double base_ = 0, quantity_ = 0, funding_ = 0;
+  bool charged_ = false;
+  std::int64_t lastCharge_ = 0;
+};
 
 // The result of a run from the engine's equity curve and trades; the last step of runBacktest.
 // Every division is guarded: no trades gives rates of 0, no daily returns a Sharpe of 0, a
@@ -36,6 +69,12 @@ struct RunTradeTally {
 class EquityCurve {
  public:
   EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t limit = 1800);
+  // With points kept: also keep `hold`'s value at each point (the buy-and-hold chart), read when
+  // the point's value is recorded, so `hold` must have stepped that bar by then.
+  void keepHoldPoints(const BuyAndHoldWalk* hold) {
+    hold_ = hold;
+    holdPoints_.reserve(pointTotal_);
+  }
   // The value of the i-th bar; values come in bar order (i = 0, 1, …). Values beyond the bars count
   // for the drawdown and the final value only.
   void record(std::size_t i, double value) {
@@ -59,6 +98,7 @@ class EquityCurve {
   double maxDrawdown() const { return worstDrawdown_; }  // ≤ 0
   double dailySharpe() const;                            // annualised, of the daily returns
   std::vector<EquityPoint> takePoints() { return std::move(points_); }
+  std::vector<EquityPoint> takeHoldPoints() { return std::move(holdPoints_); }
 
  private:
   void start(double value);
@@ -82,15 +122,13 @@ class EquityCurve {
   bool ascending_ = true;
   std::size_t pointTotal_, nextPoint_, pointsKept_ = 0;
   std::vector<EquityPoint> points_;
+  const BuyAndHoldWalk* hold_ = nullptr;
+  std::vector<EquityPoint> holdPoints_;
 };
 
 // The figures of a run (every field but the curves and the trade list).
 BacktestResult summarizeFigures(const StrategyConfig& cfg, std::span<const Bar> bars, const EquityCurve& equity,
                                 const RunTradeTally& trades);
-
-// The buy-and-hold curve thinned as downsampleCurve thins it, without a value per bar.
-std::vector<EquityPoint> buyAndHoldCurve(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex,
-                                         std::size_t limit = 1800);
 
 // Curve thinned to at most `limit` points (first and last kept); bars and values pair by index.
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,
