@@ -10,15 +10,11 @@
 #include "core/research/recipe_test.h"
 #include "core/research/recipes.h"
 #include "core/research/trade_features.h"
+#include "core/tests/committed_series.h"
 
 namespace {
 
 using namespace lodrin;
-
-const Series& bars5m() {
-  static const Series bars = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-5m.bin.gz");
-  return bars;
-}
 
 std::vector<Trade> spreadTrades(const Series& bars, std::size_t count) {
   std::vector<Trade> trades(count);
@@ -37,7 +33,7 @@ std::vector<Trade> spreadTrades(const Series& bars, std::size_t count) {
 }
 
 void BM_TradeFeatures5m3000(benchmark::State& state) {
-  const Series& bars = bars5m();
+  const Series& bars = testing::committed5m();
   const std::vector<Trade> trades = spreadTrades(bars, 3000);
   for (auto _ : state) {
     auto f = tradeFeatures(bars, trades);
@@ -48,7 +44,7 @@ void BM_TradeFeatures5m3000(benchmark::State& state) {
 BENCHMARK(BM_TradeFeatures5m3000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_TestRecipes15m(benchmark::State& state) {
-  static const Series bars = resampleBars(bars5m(), 900);
+  static const Series bars = resampleBars(testing::committed5m(), 900);
   StrategyConfig cfg;
   cfg.timeframe = "15m";
   const std::vector<Trade> trades = spreadTrades(bars, 200);

@@ -12,26 +12,15 @@
 #include "core/data/series.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/tests/committed_series.h"
 #include "core/engine/prepared_series.h"
 
 namespace {
 
 using namespace lodrin;
-
-const Series& bars4h() {
-  static const Series bars = base4h();
-  return bars;
-}
-
-const Series& bars5m() {
-  static const Series bars = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-5m.bin.gz");
-  return bars;
-}
-
-const Series& bars15m() {
-  static const Series bars = resampleBars(bars5m(), 900);
-  return bars;
-}
+using testing::committed4h;
+using testing::committed5m;
+using testing::committed15m;
 
 // Every signal family and filter on, with a partial, break-even, trailing and a time stop.
 StrategyConfig everyFamily() {
@@ -79,7 +68,7 @@ StrategyConfig base5m() {
 
 // The bar loop and statistics alone, on series prepared once (as a search reuses them).
 void preparedCase(benchmark::State& state, const RunOptions& options) {
-  const auto& bars = bars5m();
+  const auto& bars = committed5m();
   const StrategyConfig cfg = normalizeConfig(base5m());
   const PreparedSeries series = prepareSeries(bars, cfg);
   for (auto _ : state) {
@@ -94,7 +83,7 @@ void BM_Base5mFiguresOnly(benchmark::State& state) { preparedCase(state, kFigure
 
 // The indicator preparation alone.
 void BM_Base5mPrepare(benchmark::State& state) {
-  const auto& bars = bars5m();
+  const auto& bars = committed5m();
   const StrategyConfig cfg = normalizeConfig(base5m());
   for (auto _ : state) {
     auto s = prepareSeries(bars, cfg);
@@ -103,12 +92,12 @@ void BM_Base5mPrepare(benchmark::State& state) {
   countBars(state, bars);
 }
 
-void BM_Base4h(benchmark::State& state) { runCase(state, bars4h(), baseConfig()); }
-void BM_Cleared15m(benchmark::State& state) { runCase(state, bars15m(), clearedConfig()); }
+void BM_Base4h(benchmark::State& state) { runCase(state, committed4h(), baseConfig()); }
+void BM_Cleared15m(benchmark::State& state) { runCase(state, committed15m(), clearedConfig()); }
 // Also the native side of the WebAssembly speed ratio (web/scripts/bench-wasm.mjs runs the same
 // configuration on the same bars in the module).
-void BM_Base5m(benchmark::State& state) { runCase(state, bars5m(), base5m()); }
-void BM_EveryFamily15m(benchmark::State& state) { runCase(state, bars15m(), everyFamily()); }
+void BM_Base5m(benchmark::State& state) { runCase(state, committed5m(), base5m()); }
+void BM_EveryFamily15m(benchmark::State& state) { runCase(state, committed15m(), everyFamily()); }
 
 BENCHMARK(BM_Base4h)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Cleared15m)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -125,7 +114,7 @@ const bool kPresetCases = [] {
   for (const HaPreset& p : haPresets()) cases.emplace_back("BM_HaPreset15m/" + p.id, applyHaPreset(baseConfig(), p));
   for (auto& [name, cfg] : cases) {
     cfg.timeframe = "15m";
-    benchmark::RegisterBenchmark(name.c_str(), [cfg](benchmark::State& state) { runCase(state, bars15m(), cfg); })
+    benchmark::RegisterBenchmark(name.c_str(), [cfg](benchmark::State& state) { runCase(state, committed15m(), cfg); })
         ->Unit(benchmark::kMillisecond)
         ->Repetitions(5)
         ->ReportAggregatesOnly(true);

@@ -12,23 +12,14 @@
 #include "core/engine/config.h"
 #include "core/research/goal_searches.h"
 #include "core/research/price_legs.h"
+#include "core/tests/committed_series.h"
 
 namespace {
 
 using namespace lodrin;
 
 const Series& bars15m() {
-  static const Series bars = [] {
-    const Series five = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-5m.bin.gz");
-    Series q = resampleBars(five, 900);
-    if (q.size() > 14000) q.erase(q.begin(), q.end() - 14000);
-    return q;
-  }();
-  return bars;
-}
-
-const Series& bars4h() {
-  static const Series bars = base4h();
+  static const Series bars = testing::lastBars(testing::committed15m(), 14000);
   return bars;
 }
 
@@ -36,7 +27,7 @@ using Search = std::function<SearchOutcome(const StrategyConfig&, const Series&,
 
 void goalCase(benchmark::State& state, bool fourHours, const Search& search) {
   const int threads = state.range(0) == 0 ? hardwareThreads() : static_cast<int>(state.range(0));
-  const Series& bars = fourHours ? bars4h() : bars15m();
+  const Series& bars = fourHours ? testing::committed4h() : bars15m();
   const StrategyConfig cfg = fourHours ? baseConfig() : clearedConfig();
   int tested = 0;
   for (auto _ : state) {

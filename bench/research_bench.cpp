@@ -11,28 +11,14 @@
 #include "core/engine/config.h"
 #include "core/research/auto_tune.h"
 #include "core/research/tuning.h"
+#include "core/tests/committed_series.h"
 
 namespace {
 
 using namespace lodrin;
 
 const Series& bars15mTail() {
-  static const Series bars = [] {
-    const Series five = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-5m.bin.gz");
-    Series q = resampleBars(five, 900);
-    if (q.size() > 24000) q.erase(q.begin(), q.end() - 24000);
-    return q;
-  }();
-  return bars;
-}
-
-const Series& bars1m() {
-  static const Series bars = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-1m.bin.gz");
-  return bars;
-}
-
-const Series& bars4h() {
-  static const Series bars = base4h();
+  static const Series bars = testing::lastBars(testing::committed15m(), 24000);
   return bars;
 }
 
@@ -66,9 +52,9 @@ void hintsCase(benchmark::State& state, const Series& bars, const StrategyConfig
 }
 
 void BM_AutoTuneCleared15m(benchmark::State& state) { autoTuneCase(state, bars15mTail(), cleared("15m")); }
-void BM_AutoTuneCleared1m(benchmark::State& state) { autoTuneCase(state, bars1m(), cleared("1m")); }
-void BM_AutoTuneBase4h(benchmark::State& state) { autoTuneCase(state, bars4h(), baseConfig()); }
-void BM_TuneHintsBase4h(benchmark::State& state) { hintsCase(state, bars4h(), baseConfig()); }
+void BM_AutoTuneCleared1m(benchmark::State& state) { autoTuneCase(state, testing::committed1m(), cleared("1m")); }
+void BM_AutoTuneBase4h(benchmark::State& state) { autoTuneCase(state, testing::committed4h(), baseConfig()); }
+void BM_TuneHintsBase4h(benchmark::State& state) { hintsCase(state, testing::committed4h(), baseConfig()); }
 
 // Argument: threads (0 = all cores).
 BENCHMARK(BM_AutoTuneCleared15m)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

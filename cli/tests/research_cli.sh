@@ -4,15 +4,7 @@ set -u
 source "$(dirname "$0")/lib/harness.bash" "$@"
 CLI=$cli tmp=$work
 
-# 1,200 hourly bars of a rising wave: three walk-forward windows and trades in each.
-awk 'BEGIN {
-  print "t,o,h,l,c,v"; t = 1704067200; p = 40000
-  for (i = 0; i < 1200; i++) {
-    c = 40000 + 1500 * sin(i / 9) + 800 * sin(i / 37) + i * 2; o = p
-    h = (o > c ? o : c) + 40; l = (o < c ? o : c) - 40
-    printf "%d,%.2f,%.2f,%.2f,%.2f,%.3f\n", t + i * 3600, o, h, l, c, 10 + i % 7; p = c
-  }
-}' > "$tmp/bars.csv"
+wave_bars "$tmp/bars.csv"
 cat > "$tmp/cfg.json" <<'JSON'
 {"name": "CLI Probe", "timeframe": "1h", "useEma": true, "emaFast": 5, "emaSlow": 13,
  "useTrend": false, "capital": 1000, "riskPct": 1, "leverage": 5, "lockStop": false, "lockTp": false}

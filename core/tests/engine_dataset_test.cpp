@@ -10,6 +10,7 @@
 #include "core/data/builtin_dataset.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/tests/committed_series.h"
 
 namespace lodrin {
 namespace {
@@ -35,13 +36,8 @@ void expectFirstTrades(const BacktestResult& r, const std::vector<TradeRow>& row
   }
 }
 
-const Series& bars4h() {
-  static const Series bars = base4h();
-  return bars;
-}
-
 TEST(EngineDataset, BaseConfigurationFirstTrades) {
-  const auto r = runBacktest(bars4h(), baseConfig());
+  const auto r = runBacktest(testing::committed4h(), baseConfig());
   // A long stopped out after 2 bars, then shorts under the 200 EMA, the first closed by the
   // opposite EMA cross after 94 bars.
   expectFirstTrades(r, {
@@ -58,7 +54,7 @@ TEST(EngineDataset, ClearedConfigurationFirstTrades) {
   // Fixed margin 5 × 40: every notional is 200; 0.4 % stop and 0.75 % take-profit from the open.
   // After the two stops the account holds 4.37 USDC, less than the margin of 5: the next setup's
   // fill (1595404800) is refused and nothing trades any more.
-  const auto r = runBacktest(bars4h(), clearedConfig());
+  const auto r = runBacktest(testing::committed4h(), clearedConfig());
   expectFirstTrades(r, {
                            {"1586001600-long-0", 6692.2, 6742.3915, 1.326552, 1, "take_profit"},
                            {"1590681600-long-1", 9495.0, 9457.02, -0.9724544, 1, "stop"},
@@ -77,7 +73,7 @@ TEST(EngineDataset, HeikinAshiTouchFirstTrades) {
     if (p.id == "scalping") c = p.cfg;
   c.timeframe = "4h";
   c.sampleWindow = "all";
-  const auto r = runBacktest(bars4h(), c);
+  const auto r = runBacktest(testing::committed4h(), c);
   expectFirstTrades(r, {
                            {"1578499200-long-0", 8116.11154717505, 8000.885648351213, -106.78406102695052, 1, "stop"},
                            {"1578686400-long-1", 8004.906332682948, 8115.351788659509, 90.71273950188547, 1, "take_profit"},
@@ -95,7 +91,7 @@ TEST(EngineDataset, DailyEmaBiasFirstTrades) {
   c.htfTimeframe = "1d";
   c.htfMode = "ema";
   c.htfEma = 50;
-  const auto r = runBacktest(bars4h(), c);
+  const auto r = runBacktest(testing::committed4h(), c);
   expectFirstTrades(r, {
                            {"1583640000-short-0", 8755.1244, 6464.44638, 758.6626635257927, 94, "signal_exit"},
                            {"1585497600-short-1", 6123.88755, 6583.395289471578, -108.89833378716537, 7, "stop"},
@@ -114,8 +110,8 @@ TEST(EngineDataset, DeterministicWithUniqueIdsAndOrderedTrades) {
   cfg.trailAtr = 1.5;
   cfg.timeStopBars = 30;
   cfg.tpAtr = 4;
-  const auto a = runBacktest(bars4h(), cfg);
-  const auto b = runBacktest(bars4h(), cfg);
+  const auto a = runBacktest(testing::committed4h(), cfg);
+  const auto b = runBacktest(testing::committed4h(), cfg);
   EXPECT_EQ(a, b);
   std::set<std::string> ids;
   std::int64_t lastExit = 0;
@@ -142,17 +138,17 @@ TEST(EngineDataset, LighterRunsKeepEveryFigure) {
   const std::vector<std::pair<const char*, StrategyConfig>> configs = {
       {"base", baseConfig()}, {"cleared", clearedConfig()}, {"managed", managed}, {"scalping", scalping}};
   for (const auto& [name, cfg] : configs) {
-    const BacktestResult full = runBacktest(bars4h(), cfg);
+    const BacktestResult full = runBacktest(testing::committed4h(), cfg);
     ASSERT_FALSE(full.trades.empty()) << name;
 
-    BacktestResult figures = runBacktest(bars4h(), cfg, kFiguresOnly);
+    BacktestResult figures = runBacktest(testing::committed4h(), cfg, kFiguresOnly);
     EXPECT_TRUE(figures.equity.empty() && figures.buyhold.empty() && figures.trades.empty()) << name;
     figures.equity = full.equity;
     figures.buyhold = full.buyhold;
     figures.trades = full.trades;
     EXPECT_EQ(figures, full) << name;
 
-    BacktestResult numbers = runBacktest(bars4h(), cfg, {.curves = true, .trades = TradeDetail::Numbers});
+    BacktestResult numbers = runBacktest(testing::committed4h(), cfg, {.curves = true, .trades = TradeDetail::Numbers});
     BacktestResult withoutIds = full;
     for (Trade& t : withoutIds.trades) t.id.clear();
     EXPECT_EQ(numbers, withoutIds) << name;

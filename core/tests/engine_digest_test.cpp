@@ -18,10 +18,15 @@
 #include "core/data/series.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/tests/committed_series.h"
 #include "core/json/result_json.h"
 
 namespace lodrin {
 namespace {
+
+using testing::committed4h;
+using testing::committed5m;
+using testing::committed15m;
 
 std::uint64_t fnv1a(const std::string& text) {
   std::uint64_t h = 1469598103934665603ull;
@@ -33,19 +38,6 @@ std::string hex(std::uint64_t x) {
   char buf[17];
   std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(x));
   return buf;
-}
-
-const Series& bars4h() {
-  static const Series bars = base4h();
-  return bars;
-}
-const Series& bars5m() {
-  static const Series bars = readBarsFile(std::string(LODRIN_SOURCE_DIR) + "/datasets/btcusdt-5m.bin.gz");
-  return bars;
-}
-const Series& bars15m() {
-  static const Series bars = resampleBars(bars5m(), 900);
-  return bars;
 }
 
 // The base record with its EMA cross and trend filter off and `change` applied: one family alone.
@@ -76,10 +68,10 @@ struct DigestCase {
 std::vector<DigestCase> cases() {
   std::vector<DigestCase> rows;
   auto on4h = [&](std::string name, StrategyConfig c, const char* digest) {
-    rows.push_back({std::move(name), bars4h(), "4h", std::move(c), digest});
+    rows.push_back({std::move(name), committed4h(), "4h", std::move(c), digest});
   };
   auto on15m = [&](std::string name, StrategyConfig c, const char* digest) {
-    rows.push_back({std::move(name), bars15m(), "15m", std::move(c), digest});
+    rows.push_back({std::move(name), committed15m(), "15m", std::move(c), digest});
   };
   const std::pair<const char*, const char*> presetDigests[] = {
       {"top", "e269d506349da98d"},
@@ -136,7 +128,7 @@ std::vector<DigestCase> cases() {
   on15m("VWAP", only([](StrategyConfig& c) { c.useVwap = true; }), "de4d8f08abb1c15c");
   on15m("Fibonacci", only([](StrategyConfig& c) { c.useFib = true; }), "88d4baa8714975d0");
   on15m("cleared record", clearedConfig(), "1ce606830ba1cbf8");
-  rows.push_back({"base record", bars5m(), "5m", baseConfig(), "223767b81bea42d9"});
+  rows.push_back({"base record", committed5m(), "5m", baseConfig(), "223767b81bea42d9"});
   return rows;
 }
 

@@ -13,3 +13,16 @@ expect_indicator() {
   got=$("$cli" indicator "$@" --bars "$bars") || fail "$* endete mit Fehler"
   [ "$got" = "$want" ] || fail "$*: erwartet $want, erhalten $got"
 }
+
+# wave_bars FILE: 1,200 hourly bars of a rising wave (CSV), enough for three walk-forward windows
+# with trades in each.
+wave_bars() {
+  awk 'BEGIN {
+    print "t,o,h,l,c,v"; t = 1704067200; p = 40000
+    for (i = 0; i < 1200; i++) {
+      c = 40000 + 1500 * sin(i / 9) + 800 * sin(i / 37) + i * 2; o = p
+      h = (o > c ? o : c) + 40; l = (o < c ? o : c) - 40
+      printf "%d,%.2f,%.2f,%.2f,%.2f,%.3f\n", t + i * 3600, o, h, l, c, 10 + i % 7; p = c
+    }
+  }' > "$1"
+}
