@@ -53,7 +53,9 @@ bool advanceBuild(CatalogBuild& b, std::size_t count) {
   const std::size_t end = b.rows.size() - b.next <= count ? b.rows.size() : b.next + count;
   for (; b.next < end; ++b.next) b.entries.push_back(vaultEntry(b.rows[b.next]));
   if (b.next < b.rows.size()) return false;
-  b.rows = {};
+  // Not `b.rows = {}`: that assigns an empty initializer list, which keeps the rows' buffer
+  // (half a megabyte) for the life of the process.
+  std::vector<VaultRow>().swap(b.rows);
   b.ready.store(true, std::memory_order_release);
   return true;
 }

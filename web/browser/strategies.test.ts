@@ -111,6 +111,25 @@ describe('the strategies browser', () => {
     expect(await cards().filter({ hasText: 'PatternRecognition' }).getAttribute('data-active')).toBe('false');
   });
 
+  it('opened after the page has built the catalog while idle, shows its cards at once', async () => {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
+    await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
+    const later = await context.newPage();
+    later.on('pageerror', (e) => pageErrors.push(e.message));
+    try {
+      await later.goto(app.url);
+      // The cards are drawn out of sight before the tab is ever opened.
+      await later.locator('[data-panel=strategies] [data-testid=strategies-matches][data-settled=true]').waitFor({ state: 'attached', timeout: 60_000 });
+      expect(await later.locator('[data-panel=strategies] [data-testid=strategy-card]').count()).toBe(48);
+      await later.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Strategies', exact: true }).click();
+      expect(await later.getByTestId('strategy-card').first().isVisible()).toBe(true);
+      expect(await later.getByTestId('strategies-loading').count()).toBe(0);
+      expect(await later.getByTestId('strategies-count').innerText()).toBe(`${LIBRARY + VAULT} Treffer`);
+    } finally {
+      await context.close();
+    }
+  });
+
   it('no uncaught error on the page', () => {
     expect(pageErrors).toEqual([]);
   });

@@ -16,6 +16,32 @@ const f = (x) => x.toFixed(2);
 const over = (xs, ms) => xs.filter((x) => x > ms).length;
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+// The main thread's tasks in a Chromium trace, per keystroke (from one keydown to the next): their
+// CPU time together and the longest one. A frame cannot be shown while a task runs, so the longest
+// task is what a keystroke can delay the screen by; the sum is all it costs, later frames included.
+const TRACED = ['devtools.timeline', 'disabled-by-default-devtools.timeline'];
+function mainThread(trace) {
+  const events = JSON.parse(trace.toString('utf8')).traceEvents;
+  const mainOf = (e) => events.some((x) => x.pid === e.pid && x.tid === e.tid && x.name === 'EventDispatch');
+  const main = events.find((e) => e.name === 'thread_name' && e.args.name === 'CrRendererMain' && mainOf(e));
+  return events.filter((e) => e.pid === main.pid && e.tid === main.tid && e.ph === 'X');
+}
+// The main thread's tasks of a trace: start (µs) and CPU time (ms), longest first.
+const mainTasks = (trace) =>
+  mainThread(trace)
+    .filter((e) => e.name === 'RunTask')
+    .map((t) => ({ ts: t.ts, cpu: (t.tdur ?? t.dur) / 1000 }))
+    .sort((a, b) => b.cpu - a.cpu);
+function tasksPerKey(trace) {
+  const own = mainThread(trace);
+  const tasks = mainTasks(trace);
+  const keys = own.filter((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'keydown').map((e) => e.ts).sort((a, b) => a - b);
+  return keys.map((from, k) => {
+    const cpu = tasks.filter((t) => t.ts >= from - 1000 && t.ts < (keys[k + 1] ?? Infinity) - 1000).map((t) => t.cpu);
+    return { sum: cpu.reduce((a, b) => a + b, 0), longest: Math.max(0, ...cpu) };
+  });
+}
+
 function nativeFigures() {
   const out = execFileSync(path.join(root, 'build', 'lodrin-bench'), ['--benchmark_filter=^BM_Catalog', '--benchmark_format=json'], {
     encoding: 'utf8',
@@ -126,6 +152,7 @@ async function chromiumFigures() {
     await twoFrames();
     const openAt = await page.evaluate(() => performance.now());
     const t0 = Date.now();
+    await browser.startTracing(page, { categories: TRACED });
     const cpuOpen0 = await threadMs();
     await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Strategies', exact: true }).click();
     await page.getByTestId('strategy-card').first().waitFor();
@@ -133,6 +160,7 @@ async function chromiumFigures() {
     const openCpuMs = (await threadMs()) - cpuOpen0;
     const openMs = Date.now() - t0;
     await page.waitForTimeout(300);
+    const openTasks = mainTasks(await browser.stopTracing());
     const openLong = await page.evaluate((from) => window.__catalogLong.filter((e) => e.start >= from).map((e) => e.ms), openAt);
 
     // Real keystrokes, typed as a user types (60 ms apart), the search cleared between rounds.
@@ -175,6 +203,20 @@ async function chromiumFigures() {
       typeFrom,
     );
 
+    // The same keystrokes under Chromium's tracing, 250 ms apart, each alone on the main thread.
+    const traced = [];
+    for (let r = 0; r < REPS; r++) {
+      await search.fill('');
+      await search.focus();
+      await page.waitForTimeout(300);
+      await browser.startTracing(page, { categories: TRACED });
+      for (const ch of TYPED) {
+        await page.keyboard.press(ch === ' ' ? 'Space' : ch);
+        await page.waitForTimeout(250);
+      }
+      traced.push(...tasksPerKey(await browser.stopTracing()));
+    }
+
     // Each keystroke's own work, from the input event to the laid-out matches (filter on the main
     // thread's core + React render of the cards + layout): the matches render after the typed
     // text, so the time runs until their list is marked settled and laid out.
@@ -210,7 +252,7 @@ async function chromiumFigures() {
       },
       { typed: TYPED, reps: REPS },
     );
-    return { readyMs, worker, openMs, openCpuMs, openLong, keyCpu, idleMs, keystrokes, typing, keys };
+    return { readyMs, worker, openMs, openCpuMs, openLong, openTasks, keyCpu, idleMs, keystrokes, typing, traced, keys };
   } finally {
     await close();
     await server.close();
@@ -241,7 +283,13 @@ const w = chrome.worker;
 console.log(`  engine worker: build catalog ${f(w.buildMs)} ms, heap +${(w.heapCatalog / 1048576).toFixed(2)} MB; search index ${f(w.indexMs)} ms, heap +${(w.heapIndex / 1048576).toFixed(2)} MB; keystroke median ${f(median(w.keys))} ms, max ${f(Math.max(...w.keys))} ms`);
 console.log(`  keystroke, main-thread CPU (key to the second frame after it): median ${f(median(chrome.keyCpu))} ms, max ${f(Math.max(...chrome.keyCpu))} ms, over 16 ms ${over(chrome.keyCpu, 16)} of ${chrome.keyCpu.length} [${chrome.keyCpu.map((x) => x.toFixed(1)).join(' ')}] (idle frames ${f(chrome.idleMs)} ms subtracted)`);
 console.log(`  Strategies tab: first open ${chrome.openMs} ms wall, ${f(chrome.openCpuMs)} ms main-thread CPU, long tasks [${chrome.openLong.map((x) => x.toFixed(0)).join(', ')}] ms`);
+console.log(`    its longest main-thread tasks (trace, CPU) [${chrome.openTasks.slice(0, 4).map((t) => t.cpu.toFixed(1)).join(', ')}] ms`);
 const slow = chrome.typing.slow;
 console.log(`  typed ${chrome.keystrokes} keystrokes: events of 16 ms or more ${slow.length} (max ${f(Math.max(0, ...slow.map((e) => e.ms)))} ms, handler max ${f(Math.max(0, ...slow.map((e) => e.handler)))} ms), long tasks [${chrome.typing.long.map((x) => x.toFixed(0)).join(', ')}] ms`);
 for (const e of slow) console.log(`    ${e.name} ${e.ms} ms (handler ${f(e.handler)} ms)`);
+const sums = chrome.traced.map((t) => t.sum);
+const longest = chrome.traced.map((t) => t.longest);
+console.log(`  keystroke, main-thread tasks (trace, key to the next key): CPU together median ${f(median(sums))} ms, max ${f(Math.max(...sums))} ms; longest task median ${f(median(longest))} ms, max ${f(Math.max(...longest))} ms, over 16 ms ${over(longest, 16)} of ${longest.length}`);
+console.log(`    together [${sums.map((x) => x.toFixed(0)).join(' ')}]`);
+console.log(`    longest  [${longest.map((x) => x.toFixed(0)).join(' ')}]`);
 console.log(`  keystroke (filter + render + layout, until the matches are laid out) median ${f(median(chrome.keys))} ms, max ${f(Math.max(...chrome.keys))} ms, over 16 ms ${over(chrome.keys, 16)} of ${chrome.keys.length}`);

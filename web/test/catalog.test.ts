@@ -52,6 +52,30 @@ describe('the catalog on the core', () => {
   });
 });
 
+describe('the catalog build', () => {
+  it('is started by prepareCatalog alone; catalogReady waits for it without starting it', async () => {
+    const core = await loadCore();
+    const ops: string[] = [];
+    const call = core.call.bind(core);
+    core.call = ((op: string, args: object = {}) => {
+      ops.push(op);
+      return call(op, args);
+    }) as typeof core.call;
+    const fresh = new ConfigRules(core);
+    let ready = false;
+    const waiting = fresh.catalogReady().then(() => (ready = true));
+    await new Promise((r) => setTimeout(r, 0)); // a started build would have run its first slice by now
+    expect(ops).toEqual([]);
+    expect(ready).toBe(false);
+    const built = fresh.prepareCatalog();
+    expect(fresh.prepareCatalog()).toBe(built);
+    expect(fresh.catalogReady()).toBe(built);
+    await waiting;
+    expect(ops.filter((op) => op !== 'catalogPrepare')).toEqual([]);
+    expect(ops.length).toBeGreaterThan(0);
+  });
+});
+
 describe('loadLibrary', () => {
   it('takes the entry over the current capital, leverage, costs and window, opens locks as set, then runs', async () => {
     const { store } = await deskForTest();

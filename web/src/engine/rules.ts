@@ -12,6 +12,8 @@ export class ConfigRules {
   private introCache: StrategyTextIntro | null = null;
   private catalogCache: CatalogSize | null = null;
   private catalogBuilt: Promise<void> | null = null;
+  /** The build's first slice until prepareCatalog runs it. */
+  private catalogStart: (() => void) | null = null;
 
   constructor(private readonly core: EngineModule) {}
 
@@ -106,6 +108,17 @@ export class ConfigRules {
    * long task. Resolves once the catalog and its search index are ready; asked again, the same promise.
    */
   prepareCatalog(): Promise<void> {
+    const built = this.catalogBuild();
+    const start = this.catalogStart;
+    this.catalogStart = null;
+    if (start) setTimeout(start, 0);
+    return built;
+  }
+  /** Resolves once the catalog is built (the same promise as prepareCatalog), without starting the build. */
+  catalogReady(): Promise<void> {
+    return this.catalogBuild();
+  }
+  private catalogBuild(): Promise<void> {
     this.catalogBuilt ??= new Promise((resolve, reject) => {
       const slice = () => {
         try {
@@ -121,7 +134,7 @@ export class ConfigRules {
           reject(e);
         }
       };
-      setTimeout(slice, 0);
+      this.catalogStart = slice;
     });
     return this.catalogBuilt;
   }

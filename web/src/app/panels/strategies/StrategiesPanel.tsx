@@ -21,10 +21,11 @@ export const StrategiesPanel = memo(function StrategiesPanel() {
   const [catalog, setCatalog] = useState<CatalogSize | null>(null);
   const [failed, setFailed] = useState(false);
   useEffect(() => {
-    if (!open || catalog) return;
+    if (catalog) return;
     let live = true;
-    coreRules()
-      .prepareCatalog()
+    // Opened, the tab builds the catalog now. Hidden, it waits for the build the page starts when
+    // idle and draws its cards then, out of sight, so the first opening only has to show them.
+    (open ? coreRules().prepareCatalog() : coreRules().catalogReady())
       .then(
         () => live && setCatalog(coreRules().catalogSize()),
         () => live && setFailed(true),
@@ -117,11 +118,39 @@ interface MatchesProps {
   onMore: () => void;
 }
 
+/** Cards drawn in the first frame of an empty list (the tab's first opening); the rest follow a frame later. */
+const FIRST_CARDS = 12;
+
+// What the slots show for a new answer: all of it, unless the list is empty so far, when only its
+// first cards (the ones in view) are built and laid out in this frame.
+const firstOf = (next: readonly CatalogCard[], drawn: readonly CatalogCard[]) =>
+  drawn.length > 0 || next.length <= FIRST_CARDS ? next : next.slice(0, FIRST_CARDS);
+
 // Redrawn only when the answer, the active strategy or the settled mark change, not on each keystroke.
 const Matches = memo(
   function Matches({ page, activeName, settled, onMore }: MatchesProps) {
+    // The first cards of an empty list come at once, the rest in the task after the next frame, so the
+    // first opening does not build, lay out and paint a whole page of cards in one go.
+    const [answered, setAnswered] = useState(page);
+    const [drawn, setDrawn] = useState<readonly CatalogCard[]>(() => firstOf(page.cards, []));
+    if (answered !== page) {
+      setAnswered(page);
+      setDrawn(firstOf(page.cards, drawn));
+    }
+    const complete = drawn === page.cards;
+    useEffect(() => {
+      if (complete) return;
+      let timer = 0;
+      const frame = requestAnimationFrame(() => {
+        timer = window.setTimeout(() => setDrawn(page.cards), 0);
+      });
+      return () => {
+        cancelAnimationFrame(frame);
+        clearTimeout(timer);
+      };
+    }, [complete, page]);
     return (
-      <div className="flex flex-col gap-4" data-testid="strategies-matches" data-settled={settled}>
+      <div className="flex flex-col gap-4" data-testid="strategies-matches" data-settled={settled && complete}>
         <div className="text-[11px] text-subtle tabular-nums" data-testid="strategies-count">
           {page.matches} Treffer
         </div>
@@ -130,10 +159,12 @@ const Matches = memo(
             Keine Strategie passt zu Suche und Gruppe.
           </p>
         )}
-        {page.cards.length > 0 && (
+        {drawn.length > 0 && (
           <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
-            {page.cards.map((entry) => (
-              <StrategyCard key={entry.id} entry={entry} active={entry.label === activeName} />
+            {/* Keyed by slot, not by entry: a new answer rewrites the texts of the slots it keeps
+                instead of building every card's elements anew. */}
+            {drawn.map((entry, slot) => (
+              <StrategyCard key={slot} entry={entry} active={entry.label === activeName} />
             ))}
           </div>
         )}
@@ -153,7 +184,7 @@ const Matches = memo(
   (a, b) => a.page === b.page && a.activeName === b.activeName && a.settled === b.settled,
 );
 
-// A card's content follows from its id, so a card the next answer still lists is not drawn again.
+// A card's content follows from its entry's id: a slot showing the same entry is not drawn again.
 const sameCard = (a: CardProps, b: CardProps) => a.entry.id === b.entry.id && a.active === b.active;
 
 interface CardProps {
@@ -161,6 +192,8 @@ interface CardProps {
   active: boolean;
 }
 
+// One grid per card (title and source line at the left, the button at the right across both, the
+// texts below) keeps its elements few: every new card of a keystroke is built, styled and laid out.
 const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
   return (
     <article
@@ -169,27 +202,21 @@ const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
       data-active={active}
       // Cards outside the viewport are neither laid out nor painted until scrolled near.
       className={cn(
-        'rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto]',
+        'grid grid-cols-[minmax(0,1fr)_auto] content-start gap-x-3 rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto]',
         active ? 'border-accent bg-accent/10' : 'border-border bg-surface-2/30',
       )}
     >
-      <div className="flex items-start justify-between gap-3">
-        <div className="min-w-0">
-          <div className="text-sm font-medium text-fg break-words">{entry.label}</div>
-          <div className="font-mono text-[11px] text-subtle break-words">
-            {entry.source} · {timeframeLabel(entry.timeframe)}
-          </div>
-        </div>
-        <button
-          type="button"
-          onClick={() => deskStore().getState().loadLibrary(entry.id)}
-          className="h-8 shrink-0 rounded-sm bg-accent px-3 text-xs font-medium text-accent-fg outline-none transition-colors hover:bg-fg focus-visible:ring-2 focus-visible:ring-accent/50"
-        >
-          Übernehmen
-        </button>
-      </div>
-      <p className="mt-2 text-xs leading-relaxed text-muted break-words">{entry.thesis}</p>
-      {entry.note && <p className="mt-1 text-[11px] text-subtle break-words">{entry.note}</p>}
+      <div className="text-sm font-medium text-fg break-words">{entry.label}</div>
+      <button
+        type="button"
+        onClick={() => deskStore().getState().loadLibrary(entry.id)}
+        className="row-span-2 h-8 rounded-sm bg-accent px-3 text-xs font-medium text-accent-fg outline-none transition-colors hover:bg-fg focus-visible:ring-2 focus-visible:ring-accent/50"
+      >
+        Übernehmen
+      </button>
+      <div className="font-mono text-[11px] text-subtle break-words">{`${entry.source} · ${timeframeLabel(entry.timeframe)}`}</div>
+      <p className="col-span-2 mt-2 text-xs leading-relaxed text-muted break-words">{entry.thesis}</p>
+      {entry.note && <p className="col-span-2 mt-1 text-[11px] text-subtle break-words">{entry.note}</p>}
     </article>
   );
 }, sameCard);
