@@ -18,6 +18,7 @@
 #include "core/indicators/moving_average.h"
 #include "core/indicators/on_balance_volume.h"
 #include "core/indicators/oscillators.h"
+#include "core/indicators/pivots.h"
 #include "core/indicators/price_action.h"
 #include "core/indicators/swings.h"
 #include "core/indicators/trend.h"
@@ -33,29 +34,59 @@ namespace {
 // A length field that reads as "x or fallback": 0 and not-a-number count as missing.
 double orDefault(double x, double fallback) { return (std::isnan(x) || x == 0) ? fallback : x; }
 
+// A column of the bars, allocated without the zero fill of a vector: every value is written at once.
+template <class T>
+struct BarColumn {
+  std::unique_ptr<T[]> values;
+  std::size_t n = 0;
+  void allocate(std::size_t size) {
+    values.reset(new T[size]);
+    n = size;
+  }
+  std::span<const T> span() const { return {values.get(), n}; }
+};
+
 // The price and volume columns the switched-on families read, taken from the bars in one pass.
 struct Columns {
-  std::vector<double> open, high, low, close, volume;
-  std::vector<std::int64_t> time;
+  BarColumn<double> open, high, low, close, volume;
+  BarColumn<std::int64_t> time;
 };
+
+// One pass over the bars per set of wanted columns, without a test per bar.
+template <bool Open, bool Volume, bool Time>
+void fillColumns(std::span<const Bar> bars, Columns& c) {
+  double *h = c.high.values.get(), *l = c.low.values.get(), *cl = c.close.values.get();
+  double *o = c.open.values.get(), *v = c.volume.values.get();
+  std::int64_t* t = c.time.values.get();
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar& b = bars[i];
+    h[i] = b.h;
+    l[i] = b.l;
+    cl[i] = b.c;
+    if constexpr (Open) o[i] = b.o;
+    if constexpr (Volume) v[i] = b.v;
+    if constexpr (Time) t[i] = b.t;
+  }
+}
 
 Columns columns(std::span<const Bar> bars, bool needOpen, bool needVolume, bool needTime) {
   const std::size_t n = bars.size();
   Columns c;
-  c.high.resize(n);
-  c.low.resize(n);
-  c.close.resize(n);
-  if (needOpen) c.open.resize(n);
-  if (needVolume) c.volume.resize(n);
-  if (needTime) c.time.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const Bar& b = bars[i];
-    c.high[i] = b.h;
-    c.low[i] = b.l;
-    c.close[i] = b.c;
-    if (needOpen) c.open[i] = b.o;
-    if (needVolume) c.volume[i] = b.v;
-    if (needTime) c.time[i] = b.t;
+  c.high.allocate(n);
+  c.low.allocate(n);
+  c.close.allocate(n);
+  if (needOpen) c.open.allocate(n);
+  if (needVolume) c.volume.allocate(n);
+  if (needTime) c.time.allocate(n);
+  switch (needOpen * 4 + needVolume * 2 + needTime) {
+    case 0: fillColumns<false, false, false>(bars, c); break;
+    case 1: fillColumns<false, false, true>(bars, c); break;
+    case 2: fillColumns<false, true, false>(bars, c); break;
+    case 3: fillColumns<false, true, true>(bars, c); break;
+    case 4: fillColumns<true, false, false>(bars, c); break;
+    case 5: fillColumns<true, false, true>(bars, c); break;
+    case 6: fillColumns<true, true, false>(bars, c); break;
+    default: fillColumns<true, true, true>(bars, c); break;
   }
   return c;
 }
@@ -141,22 +172,29 @@ void closePass(std::span<const Bar> bars, const CloseEma* emas, double atrLength
   }
 }
 
-// The EMAs of the close, up to four per pass, the first pass also stepping the ATR when wanted.
+// The EMAs of the close, up to eight per pass (every close EMA a run can read), the first pass
+// also stepping the ATR when wanted.
 void closeSeries(std::span<const Bar> bars, std::span<const CloseEma> emas, double atrLength,
                  std::vector<double>& atrOut, bool withAtr) {
   if (emas.empty() && !withAtr) return;
   std::vector<double>* atr = withAtr ? &atrOut : nullptr;
+  constexpr std::size_t kPerPass = 8;
   std::size_t done = 0;
   do {
     const CloseEma* at = emas.data() + done;
-    switch (std::min<std::size_t>(4, emas.size() - done)) {
+    const std::size_t count = std::min(kPerPass, emas.size() - done);
+    switch (count) {
       case 0: closePass<0>(bars, at, atrLength, atr); break;
       case 1: closePass<1>(bars, at, atrLength, atr); break;
       case 2: closePass<2>(bars, at, atrLength, atr); break;
       case 3: closePass<3>(bars, at, atrLength, atr); break;
-      default: closePass<4>(bars, at, atrLength, atr); break;
+      case 4: closePass<4>(bars, at, atrLength, atr); break;
+      case 5: closePass<5>(bars, at, atrLength, atr); break;
+      case 6: closePass<6>(bars, at, atrLength, atr); break;
+      case 7: closePass<7>(bars, at, atrLength, atr); break;
+      default: closePass<kPerPass>(bars, at, atrLength, atr); break;
     }
-    done += std::min<std::size_t>(4, emas.size() - done);
+    done += count;
     atr = nullptr;
   } while (done < emas.size());
 }
@@ -228,11 +266,23 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
       needColumns ? m.shared<Columns>("columns", {double(needOpen), double(needVolume), double(needTime)}, 6 * kD,
                                       [&] { return columns(bars, needOpen, needVolume, needTime); })
                   : std::make_shared<const Columns>();
-  // Named references, not a structured binding: the lambdas below capture them.
-  const auto &open = cols->open, &high = cols->high, &low = cols->low, &close = cols->close, &volume = cols->volume;
-  const auto& time = cols->time;
+  // Named views, not a structured binding: the lambdas below capture them.
+  const std::span<const double> open = cols->open.span(), high = cols->high.span(), low = cols->low.span(),
+                                close = cols->close.span(), volume = cols->volume.span();
+  const std::span<const std::int64_t> time = cols->time.span();
 
   // EMAs of the close are shared between families (an EMA 21 is the same series for every reader).
+  // Pivot flags by strength: Fibonacci swings, price action and market structure read the same
+  // pivots when their strengths agree (5 by default), so each strength is found once per run.
+  std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> pivotsByStrength;
+  pivotsByStrength.reserve(3);
+  const auto pivots = [&](double strength) -> std::span<const std::uint8_t> {
+    const std::size_t sw = windowLength(strength, 2);
+    for (const auto& [k, flags] : pivotsByStrength)
+      if (k == sw) return flags;
+    return pivotsByStrength.emplace_back(sw, detail::pivotFlags(high, low, sw)).second;
+  };
+
   CloseSeriesRequest closing(m);
   if (needs(kNeedEmaFast)) closing.ema(std::max(2.0, c.emaFast), s.emaFast);
   if (needs(kNeedEmaSlow)) closing.ema(std::max(3.0, c.emaSlow), s.emaSlow);
@@ -295,13 +345,13 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     s.vpVal = std::move(vp.val);
   }
   if (needs(kNeedFib)) {
-    auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing); });
+    auto sw = m.value<SwingSeries>("swings", {c.fibSwing}, 2 * kD, [&] { return swings(high, low, c.fibSwing, pivots(c.fibSwing)); });
     s.swingLow = std::move(sw.swingLow);
     s.swingHigh = std::move(sw.swingHigh);
   }
   if (needs(kNeedPa)) {
-    auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 2, [&] {
-      return priceAction(open, high, low, close, c.paSwing, c.paTol);
+    auto pa = m.value<PriceActionSignals>("priceAction", {c.paSwing, c.paTol}, 2 * kD + 3, [&] {
+      return priceActionLevels(open, high, low, close, c.paSwing, c.paTol, pivots(c.paSwing));
     });
     s.paQml = std::move(pa.qml);
     s.paIqml = std::move(pa.iqml);
@@ -348,7 +398,7 @@ PreparedSeries prepareSeries(std::span<const Bar> bars, const StrategyConfig& c,
     const double mf = orDefault(c.macdFast, 12), ms_ = orDefault(c.macdSlow, 26), mg = orDefault(c.macdSignal, 9);
     const bool withMacd = !s.macdHist.empty();
     auto ms = m.value<StructureSignals>("marketStructure", {rl, withMacd ? mf : 0, withMacd ? ms_ : 0, withMacd ? mg : 0},
-                                        8, [&] { return marketStructure(open, high, low, close, s.rsi, s.macdHist, 5); });
+                                        8, [&] { return marketStructure(open, high, low, close, s.rsi, s.macdHist, 5, pivots(5)); });
     s.bos = std::move(ms.bos);
     s.choch = std::move(ms.choch);
     s.fvgL = std::move(ms.fvgL);

@@ -163,7 +163,7 @@ void divergences(const StructureState& st, StructureSignals& out, const Column<d
 StructureSignals marketStructure(std::span<const double> open, std::span<const double> high,
                                  std::span<const double> low, std::span<const double> close,
                                  std::span<const double> rsi, std::span<const double> hist,
-                                 double strength) {
+                                 double strength, std::span<const std::uint8_t> pivots) {
   const std::size_t n = close.size();
   const std::size_t s = windowLength(strength, 2);
   const Column<double> o(open, n, NAN), h(high, n, NAN), l(low, n, NAN);
@@ -175,7 +175,8 @@ StructureSignals marketStructure(std::span<const double> open, std::span<const d
   for (auto* v : {&out.bos, &out.choch, &out.fvgL, &out.fvgS, &out.brL, &out.brS, &out.divL,
                   &out.divS})
     v->assign(n, 0);
-  const auto pivots = detail::pivotFlags(h.span(), l.span(), s);
+  std::vector<std::uint8_t> own;
+  if (pivots.size() != n) pivots = own = detail::pivotFlags(h.span(), l.span(), s);
   StructureState st;
   for (std::size_t i = 0; i < n; ++i) {
     if (i >= 2 * s && pivots[i - s] != 0) confirmPivots(st, px, pivots[i - s], i - s);

@@ -19,9 +19,12 @@ struct StructureSignals {
 // Structure breaks, fair-value gaps, breaker retests and divergences with swing strength
 // max(2, round(strength)). An empty `rsi` means none (no divergences); an empty `hist` lets the
 // RSI stand in for the MACD histogram. Oscillator values beyond their array read as NaN.
+// `pivots`: detail::pivotFlags of these bars at that strength when the caller has them, empty to
+// compute them here.
 StructureSignals marketStructure(std::span<const double> open, std::span<const double> high,
                                  std::span<const double> low, std::span<const double> close,
                                  std::span<const double> rsi = {},
-                                 std::span<const double> hist = {}, double strength = 5);
+                                 std::span<const double> hist = {}, double strength = 5,
+                                 std::span<const std::uint8_t> pivots = {});
 
 }  // namespace lodrin

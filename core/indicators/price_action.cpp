@@ -183,6 +183,16 @@ std::string_view paTagLabel(int code) {
 PriceActionSignals priceAction(std::span<const double> open, std::span<const double> high,
                                std::span<const double> low, std::span<const double> close,
                                double swingStrength, double zoneTolerancePct) {
+  PriceActionSignals out = priceActionLevels(open, high, low, close, swingStrength, zoneTolerancePct);
+  const Column<double> h(high, close.size(), NAN), l(low, close.size(), NAN);
+  out.compress = compression(h.span(), l.span(), windowLength(swingStrength, 2));
+  return out;
+}
+
+PriceActionSignals priceActionLevels(std::span<const double> open, std::span<const double> high,
+                                     std::span<const double> low, std::span<const double> close,
+                                     double swingStrength, double zoneTolerancePct,
+                                     std::span<const std::uint8_t> pivots) {
   const std::size_t n = close.size();
   const std::size_t s = windowLength(swingStrength, 2);
   const double m = std::isfinite(zoneTolerancePct) && zoneTolerancePct > 0
@@ -191,8 +201,9 @@ PriceActionSignals priceAction(std::span<const double> open, std::span<const dou
   const Column<double> o(open, n, NAN), h(high, n, NAN), l(low, n, NAN);
   PriceActionSignals out{std::vector<double>(n), std::vector<double>(n),
                          std::vector<std::int8_t>(n), std::vector<std::int8_t>(n),
-                         compression(h.span(), l.span(), s), std::vector<std::int8_t>(n)};
-  const auto pivots = detail::pivotFlags(h.span(), l.span(), s);
+                         {}, std::vector<std::int8_t>(n)};
+  std::vector<std::uint8_t> own;
+  if (pivots.size() != n) pivots = own = detail::pivotFlags(h.span(), l.span(), s);
   PaState st;
   for (std::size_t i = 0; i < n; ++i) {
     const double c = close[i];

@@ -30,4 +30,12 @@ PriceActionSignals priceAction(std::span<const double> open, std::span<const dou
                                std::span<const double> low, std::span<const double> close,
                                double swingStrength, double zoneTolerancePct);
 
+// The same levels, signals and tags without `compress` (left empty), which a backtest does not
+// read. `pivots`: detail::pivotFlags of these bars at that strength when the caller has them
+// (families of one run share them), empty to compute them here.
+PriceActionSignals priceActionLevels(std::span<const double> open, std::span<const double> high,
+                                     std::span<const double> low, std::span<const double> close,
+                                     double swingStrength, double zoneTolerancePct,
+                                     std::span<const std::uint8_t> pivots = {});
+
 }  // namespace lodrin
