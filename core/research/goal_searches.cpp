@@ -214,7 +214,8 @@ SearchOutcome winLossSearch(const StrategyConfig& cfg, std::span<const Bar> bars
   return out;
 }
 
-SearchOutcome bestTimeframeSearch(const StrategyConfig& cfg, std::span<const Bar> bars, Evaluator& ev) {
+SearchOutcome bestTimeframeSearch(const StrategyConfig& cfg, std::span<const Bar> bars, Evaluator& ev,
+                                  const RunOptions& resultRun) {
   const TimeframeLadder ladder = timeframeLadder(cfg.timeframe);
   const double stop = std::min(ladder.stop, safeStopPct(cfg.leverage > 0 ? cfg.leverage : 40));
   const auto sample = searchSample(bars, cfg.timeframe);
@@ -261,7 +262,7 @@ SearchOutcome bestTimeframeSearch(const StrategyConfig& cfg, std::span<const Bar
   search.sort();
   std::vector<C> finalists = search.top(10);
   if (finalists.empty()) finalists.push_back(cfg);
-  FinalistPick pick = pickFinalist(finalists, bars, sample, [](const BacktestResult&) { return 0.0; }, ev);
+  FinalistPick pick = pickFinalist(finalists, bars, sample, [](const BacktestResult&) { return 0.0; }, ev, resultRun);
 
   SearchOutcome out;
   out.cfg = keepFixed(cfg, pick.cfg);

@@ -20,8 +20,9 @@ SearchOutcome winLossSearch(const StrategyConfig& cfg, std::span<const Bar> bars
                             Evaluator& ev);
 
 // The setup with the most wins at tolerable losses on cfg's timeframe, with that timeframe's
-// take-profit/stop ladder.
-SearchOutcome bestTimeframeSearch(const StrategyConfig& cfg, std::span<const Bar> bars, Evaluator& ev);
+// take-profit/stop ladder. Its result runs as `resultRun` says (default: in full, to be published).
+SearchOutcome bestTimeframeSearch(const StrategyConfig& cfg, std::span<const Bar> bars, Evaluator& ev,
+                                  const RunOptions& resultRun = {});
 
 // The setup with the longest run of winning trades; with ignoreLocks the search may change
 // leverage, stop and take-profit and hands back a record with every lock open.

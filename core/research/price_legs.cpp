@@ -288,18 +288,19 @@ SearchOutcome priceLegSearch(const StrategyConfig& cfg, std::span<const Bar> all
   c.sizeByLeverage = cfg.sizeByLeverage, c.timeframe = cfg.timeframe;
   c.sampleWindow = cfg.sampleWindow, c.sampleFrom = cfg.sampleFrom, c.sampleTo = cfg.sampleTo;
   c = applyFixed(c, fixed);
-  BacktestResult result = ev.backtest(bars, c);
+  // The comparisons read figures only; what is published runs in full at the end.
+  BacktestResult result = ev.backtest(bars, c, kFiguresOnly);
   int tested = 1;
 
   if (result.nTrades < 4 && c.useAdx) {
     C relieved = c;
     relieved.useAdx = false, relieved.adxMin = 0;
-    BacktestResult r = ev.backtest(bars, relieved);
+    BacktestResult r = ev.backtest(bars, relieved, kFiguresOnly);
     ++tested;
     if (r.nTrades > result.nTrades) c = std::move(relieved), result = std::move(r);
   }
 
-  SearchOutcome refined = bestTimeframeSearch(c, bars, ev);
+  SearchOutcome refined = bestTimeframeSearch(c, bars, ev, kFiguresOnly);
   tested += refined.tested;
   if (legValue(refined.result) > legValue(result)) {
     C next = refined.cfg;
@@ -309,7 +310,7 @@ SearchOutcome priceLegSearch(const StrategyConfig& cfg, std::span<const Bar> all
     if (c.lockStop || applied.stop) next.stopAtr = c.stopAtr;
     if (c.lockStop) next.useAtr = c.useAtr;
     c = std::move(next);
-    result = ev.backtest(bars, c);
+    result = ev.backtest(bars, c, kFiguresOnly);
     ++tested;
   }
 
@@ -358,11 +359,11 @@ SearchOutcome priceLegSearch(const StrategyConfig& cfg, std::span<const Bar> all
   out.summary += ".";
 
   C final = applyLocked(cfg, c);
+  // The published run; a test only where the locks changed the configuration (else c's again).
   if (final.tpPct != c.tpPct || final.stopAtr != c.stopAtr || final.capital != c.capital ||
-      final.leverage != c.leverage || final.useAtr != c.useAtr) {
-    result = ev.backtest(bars, final);
+      final.leverage != c.leverage || final.useAtr != c.useAtr)
     ++tested;
-  }
+  result = ev.backtest(bars, final);
   out.cfg = std::move(final);
   out.result = std::move(result);
   out.tested = tested;

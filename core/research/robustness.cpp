@@ -65,7 +65,7 @@ std::string neighbourText(bool ok, double ratio) {
 
 FinalistPick pickFinalist(std::span<const StrategyConfig> candidates, std::span<const Bar> bars,
                           std::span<const Bar> wfBars, const std::function<double(const BacktestResult&)>& bonus,
-                          Evaluator& ev) {
+                          Evaluator& ev, const RunOptions& resultRun) {
   struct Finalist {
     std::size_t index = 0;
     BacktestResult result;
@@ -119,7 +119,7 @@ FinalistPick pickFinalist(std::span<const StrategyConfig> candidates, std::span<
   FinalistPick pick;
   pick.cfg = candidates[f.index];
   ev.plan(1);
-  pick.result = ev.backtest(bars, pick.cfg);
+  pick.result = ev.backtest(bars, pick.cfg, resultRun);
   pick.score = f.score;
   pick.tested = tested;
   pick.wf = std::move(f.wf);

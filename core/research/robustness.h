@@ -32,9 +32,10 @@ struct FinalistPick {
   bool neighborOk = false;
 };
 // Of the first 6 ranked candidates (at least one): quality plus bonus, weighted by the walk-forward
-// verdict on wfBars, then the first of the top 3 whose neighbours hold 70 % of its quality.
+// verdict on wfBars, then the first of the top 3 whose neighbours hold 70 % of its quality. The
+// pick's result runs as `resultRun` says (a caller that only compares its figures asks for less).
 FinalistPick pickFinalist(std::span<const StrategyConfig> candidates, std::span<const Bar> bars,
                           std::span<const Bar> wfBars, const std::function<double(const BacktestResult&)>& bonus,
-                          Evaluator& ev);
+                          Evaluator& ev, const RunOptions& resultRun = {});
 
 }  // namespace lodrin

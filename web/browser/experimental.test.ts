@@ -1,6 +1,7 @@
 // The EXPERIMENTAL tab in Debian's Chromium against the built app: each family of goal search
-// started from its card publishes its configuration, result and summary; the walk-forward check of
-// the current strategy shows its windows and only their trades; a stopped search publishes nothing.
+// started from its card publishes its configuration, result and summary (the win streak with the
+// locks accepted and with them ignored); the walk-forward check of the current strategy shows its
+// windows and only their trades; a stopped search publishes nothing.
 // Requests to the exchanges are refused; the built-in 4-hour data suffices.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -117,6 +118,32 @@ describe('the EXPERIMENTAL tab in the browser', () => {
       await card('streak').getByRole('button', { name: '4H', exact: true }).click();
     });
     expect(text).toMatch(/^Win-Streak 4h · Swing · 1 Jahr: \d+ Gewinne in Folge .*Schlösser akzeptiert\./);
+  });
+
+  it('searches the longest win streak with the locks ignored: thousands of backtests, every lock open after it', async () => {
+    const setup = page.locator('[data-slot=setup-panel]');
+    const text = await search(async () => {
+      await card('streak').getByLabel('Schlösser ignorieren (Hebel, SL, TP dürfen sich ändern)').check();
+      await card('streak').getByRole('button', { name: '1 Jahr' }).click();
+      await card('streak').getByRole('button', { name: '4H', exact: true }).click();
+    });
+    const [, trades, tests, tp, sl] =
+      /^Win-Streak 4h · Swing · 1 Jahr: \d+ Gewinne in Folge \(\d+ W \/ \d+ L, (\d+) Trades, WR [\d,]+ %, PF -?[\d,]+, (\d+) Tests\)\. .* Schlösser ignoriert\. Kapital [\d.]+ USDC · [\d.]+x · TP ([\d.]+) % · SL ([\d.]+) %\.$/.exec(text) ?? [];
+    expect(text).toContain('Schlösser ignoriert.');
+    // Every lock open: the full grid of thousands (4,394 from this record, 6,750 from the base one).
+    expect(Number(tests)).toBeGreaterThanOrEqual(3000);
+    expect(Number(tests)).toBeLessThanOrEqual(7000);
+    expect(Number(sl)).toBeLessThanOrEqual(Number(tp));
+    expect(await page.getByTestId('experimental-summary').textContent()).toBe(text);
+    // Published as found: all four locks open, the found take-profit and stop in the setup panel.
+    expect(await setup.getByRole('button', { name: /Schloss öffnen$/ }).count()).toBe(0);
+    const field = (key: string) => setup.locator(`[data-slot=number-field][data-key=${key}] input`).first();
+    expect(Number((await field('tpPct').inputValue()).replace(',', '.'))).toBe(Number(tp));
+    // The stop field writes the distance below the entry (−0,75).
+    expect(Math.abs(Number((await field('stopAtr').inputValue()).replace(',', '.').replace('−', '-')))).toBe(Number(sl));
+    await tab('Ergebnis').click();
+    const figure = page.locator('[data-testid=key-figures] [data-slot=figure]').filter({ hasText: 'Trades / WR' }).locator('[data-slot=figure-value]');
+    expect(await figure.innerText()).toMatch(new RegExp(`^${new Intl.NumberFormat('de-DE').format(Number(trades))} · `));
   });
 
   it('checks the current strategy walk-forward: its windows in the table, only their trades in the result', async () => {

@@ -102,6 +102,8 @@ describe('price chart, lookahead check and pinned run in the browser', () => {
     await run();
     const text = await deltas.innerText();
     expect(text).toMatch(/Total Return\n[+−]\d/);
+    // The charts take a new result a moment after the figures.
+    await page.getByTestId('equity-chart').locator('path[stroke-dasharray="4 3"]').waitFor();
     expect(await page.getByTestId('equity-chart').locator('path[stroke-dasharray="4 3"]').count()).toBe(1);
     await page.getByTestId('pin-column').scrollIntoViewIfNeeded();
     await page.screenshot({ path: path.join(artifacts, 'pinned-comparison.png') });

@@ -8,17 +8,22 @@
 //  - "Abbrechen" during an Auto-Tune with open locks: from the click until the desk is idle again
 //    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
 //  - a plain "Backtest starten" for comparison.
-// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another build.
+// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another
+// build; SETTLE_MS (default 8000) is the pause after the first run, as a user reads its result;
+// AFTER_MS (default 1000) how long after a result its long tasks still count (charts, price chart).
 // For the searches it also reports how long the progress bar showed (the search in the research
 // worker) and the longest task of the page meanwhile, apart from the publication of the result.
+// A trace of the page beside each action gives its main-thread CPU and its longest task by CPU.
 // Wall times on a shared machine carry its load; the script prints the load average beside them.
 import os from 'node:os';
 import path from 'node:path';
 import { launchChromium } from './chromium.mjs';
 import { web } from './node-engine.mjs';
+import { startTrace, taskFigures } from './page-trace.mjs';
 import { serveDist } from './serve-dist.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
+const AFTER_MS = Number(process.env.AFTER_MS ?? 1000);
 const ONLY = process.env.ONLY?.split(',');
 const wanted = (section) => !ONLY || ONLY.includes(section);
 
@@ -46,7 +51,11 @@ try {
   await page.goto(server.url);
   await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
   await page.getByLabel('Timeframe').selectOption('4h');
+  // A user reads the first result for a moment: the search worker warms its core up meanwhile.
+  await page.getByRole('button', { name: 'Backtest starten' }).click();
+  await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000));
 
+  const cdp = await page.context().newCDPSession(page);
   const column = page.locator('#desk-ergebnis');
   const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
   const now = () => page.evaluate(() => performance.now());
@@ -58,16 +67,24 @@ try {
   };
   const loadTop = () => runVia(() => page.locator('[data-slot=chip]').getByRole('button', { name: 'TOP', exact: true }).click());
 
-  /** Clicks, then waits for the run the click leads to; times from the click to its start and end. */
+  /**
+   * Clicks, then waits for the run the click leads to; times from the click to its start and end,
+   * and to the moment the result's charts show it. Long tasks count up to a second after the end:
+   * the charts and the price chart are drawn in tasks of their own after the publication.
+   */
   async function timed(click) {
     await idle();
+    const stopTrace = await startTrace(cdp);
     const t0 = await now();
     await runVia(click);
-    return page.evaluate((from) => {
+    await page.waitForTimeout(AFTER_MS);
+    const trace = taskFigures(await stopTrace());
+    const figures = await page.evaluate(({ from, after: afterMs }) => {
       const after = window.__busy.filter((b) => b.at >= from);
       const lastStart = [...after].reverse().find((b) => b.busy);
       const end = after.findLast((b) => !b.busy);
-      const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity));
+      const drawn = performance.getEntriesByName('lodrin-charts-drawn').filter((m) => m.startTime >= (end?.at ?? from)).shift();
+      const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity) + afterMs);
       const searchEnd = window.__searchSeen.filter((at) => at >= from).pop();
       const during = searchEnd === undefined ? [] : tasks.filter((t) => t.start <= searchEnd);
       return {
@@ -75,11 +92,13 @@ try {
         longestInSearch: during.reduce((m, t) => Math.max(m, t.duration), 0),
         toRun: lastStart ? lastStart.at - from : null,
         total: end ? end.at - from : null,
+        drawn: drawn ? drawn.startTime - from : null,
         longTasks: tasks.length,
         longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0),
         blocked: tasks.reduce((s, t) => s + t.duration, 0),
       };
-    }, t0);
+    }, { from: t0, after: AFTER_MS });
+    return { ...figures, cpu: trace.cpu, longestCpu: trace.longestCpu };
   }
 
   const ms = (x) => (x === null ? '–' : `${x.toFixed(0)} ms`);
@@ -92,8 +111,10 @@ try {
     console.log(
       `${name}: bestes von ${runs.length} ${ms(best.total)} bis zum Ergebnis` +
         (best.toRun !== null ? `, ${ms(best.toRun)} bis zum Start des Laufs` : '') +
+        (best.drawn !== null ? `, Charts gezeichnet nach ${runs.map((r) => ms(r.drawn)).join('/')}` : '') +
         inSearch +
-        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}`,
+        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}` +
+        `; Hauptthread-CPU je Lauf ${runs.map((r) => ms(r.cpu)).join('/')}, längster Task ${runs.map((r) => ms(r.longestCpu)).join('/')} CPU`,
     );
   };
 
@@ -161,42 +182,40 @@ try {
     const stops = [];
     for (let i = 0; i < REPS; i++) {
       await idle();
+      await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000)); // the replaced worker warms up
+      // Armed inside the page: "Abbrechen" is clicked once the search reports backtests done, and the
+      // time runs from that click until the desk is idle again.
+      await page.evaluate(() => {
+        window.__stopped = new Promise((resolve) => {
+          const column = document.getElementById('desk-ergebnis');
+          const buttons = () => [...document.querySelectorAll('button')];
+          const isIdle = () =>
+            !document.querySelector('[data-testid=job-progress]') &&
+            column?.getAttribute('aria-busy') === 'false' &&
+            buttons().some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
+          let t0 = null;
+          const observer = new MutationObserver(() => {
+            if (t0 === null) {
+              const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
+              const stop = buttons().find((b) => b.textContent?.trim() === 'Abbrechen');
+              if (!/^[1-9]/.test(progress) || !stop) return;
+              t0 = performance.now();
+              stop.click();
+            }
+            if (!isIdle()) return;
+            observer.disconnect();
+            const idleAt = performance.now() - t0;
+            // The page's longest task from the click to 300 ms after it.
+            setTimeout(() => {
+              const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
+              resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
+            }, 300);
+          });
+          observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+        });
+      });
       await improve();
-      await page.getByTestId('job-progress').waitFor({ timeout: 60_000 });
-      await page.waitForTimeout(300);
-      stops.push(
-        await page.evaluate(
-          () =>
-            new Promise((resolve) => {
-              const column = document.getElementById('desk-ergebnis');
-              const stop = [...document.querySelectorAll('button')].find((b) => b.textContent?.trim() === 'Abbrechen');
-              const t0 = performance.now();
-              const isIdle = () =>
-                !document.querySelector('[data-testid=job-progress]') &&
-                column?.getAttribute('aria-busy') === 'false' &&
-                [...document.querySelectorAll('button')].some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
-              const done = () => {
-                const idleAt = performance.now() - t0;
-                // The page's longest task from the click to 300 ms after it.
-                setTimeout(() => {
-                  const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
-                  resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
-                }, 300);
-              };
-              const observer = new MutationObserver(() => {
-                if (!isIdle()) return;
-                observer.disconnect();
-                done();
-              });
-              observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-              stop?.click();
-              if (isIdle()) {
-                observer.disconnect();
-                done();
-              }
-            }),
-        ),
-      );
+      stops.push(await page.evaluate(() => window.__stopped));
     }
     console.log(
       `Abbrechen während Auto-Tune (Schlösser offen), Startrecord 4h: Desk wieder frei nach ${stops.map((s) => ms(s.idle)).join('/')}, längster Task ${ms(Math.max(...stops.map((s) => s.longest)))}`,

@@ -1,77 +1,82 @@
-import { memo, useMemo, useState } from 'react';
-import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip, XAxis, YAxis } from 'recharts';
+import { memo, useMemo } from 'react';
+import { CartesianGrid, Line, LineChart, Tooltip, XAxis, YAxis } from 'recharts';
 import type { BacktestResult, EquityPoint } from '../../../engine/types';
 import { axisWidth, equityPoints, withPinned, equityTick, floorAtZero, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
-import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc } from './chartStyle';
+import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc, valueAxisProps } from './chartStyle';
+import { StagedChart } from './StagedChart';
 import { useMinWidth } from './useWideScreen';
 
-/** Strategy equity against a 1× long buy-and-hold of the same capital (and the pinned run's curve, if any). */
-export const EquityChart = memo(function EquityChart({
-  result,
-  pinned,
-}: {
+interface EquityChartProps {
   result: BacktestResult;
   pinned?: readonly EquityPoint[] | null;
-}) {
+}
+
+/**
+ * Strategy equity against a 1× long buy-and-hold of the same capital (and the pinned run's curve,
+ * if any); a new result or width is drawn in a task of its own (see staged).
+ */
+export const EquityChart = memo(function EquityChart({ result, pinned = null }: EquityChartProps) {
+  const height = useMinWidth(640) ? 256 : 224;
+  const value = useMemo(() => ({ result, pinned }), [result, pinned]);
+  return (
+    <StagedChart value={value} height={height} testId="equity-chart" plot={(v, width) => <EquityPlot {...v} width={width} height={height} />} />
+  );
+});
+
+const EquityPlot = memo(function EquityPlot({ result, pinned, width, height }: EquityChartProps & { width: number; height: number }) {
   const points = useMemo(() => (pinned ? withPinned(equityPoints(result), pinned) : equityPoints(result)), [result, pinned]);
   const [low, high] = useMemo(() => {
     const values = points.flatMap((p) => [p.equity, p.buyhold, p.pinned].filter((v): v is number => typeof v === 'number'));
     return [floorAtZero(values), Math.max(0, ...values)];
   }, [points]);
   const yWidth = axisWidth(44, [equityTick(low), equityTick(high), equityTick(high * 1.2)]);
-  const height = useMinWidth(640) ? 256 : 224;
-  const [width, setWidth] = useState(0);
   const interval = tickInterval(points.length, width - yWidth - 8, 48, MONTH_LABEL_PX);
   return (
-    <div style={{ height }} data-testid="equity-chart">
-      <ResponsiveContainer width="100%" height={height} onResize={setWidth}>
-        <LineChart data={points} margin={CHART_MARGIN}>
-          <CartesianGrid vertical={false} stroke={CHART.grid} />
-          <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
-          <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={equityTick} {...axisProps} />
-          <Tooltip
-            contentStyle={tooltipStyle}
-            labelStyle={tooltipLabelStyle}
-            labelFormatter={(t) => monthTick(Number(t))}
-            formatter={(v) => tooltipUsdc(v)}
-            isAnimationActive={false}
-          />
-          <Line
-            name="Buy & Hold"
-            dataKey="buyhold"
-            type="monotone"
-            stroke={CHART.subtle}
-            strokeWidth={1.2}
-            dot={false}
-            activeDot={false}
-            connectNulls={false}
-            isAnimationActive={false}
-          />
-          {pinned && (
-            <Line
-              name="Angeheftet"
-              dataKey="pinned"
-              type="monotone"
-              stroke={CHART.pinned}
-              strokeWidth={1.4}
-              strokeDasharray="4 3"
-              dot={false}
-              activeDot={false}
-              connectNulls={false}
-              isAnimationActive={false}
-            />
-          )}
-          <Line
-            name="Strategie"
-            dataKey="equity"
-            type="monotone"
-            stroke={CHART.accent}
-            strokeWidth={1.8}
-            dot={false}
-            isAnimationActive={false}
-          />
-        </LineChart>
-      </ResponsiveContainer>
-    </div>
+    <LineChart width={width} height={height} data={points} margin={CHART_MARGIN}>
+      <CartesianGrid vertical={false} stroke={CHART.grid} />
+      <XAxis dataKey="t" type="category" tickFormatter={monthTick} interval={interval} {...axisProps} />
+      <YAxis width={yWidth} domain={[low, 'auto']} tickFormatter={equityTick} {...valueAxisProps} />
+      <Tooltip
+        contentStyle={tooltipStyle}
+        labelStyle={tooltipLabelStyle}
+        labelFormatter={(t) => monthTick(Number(t))}
+        formatter={(v) => tooltipUsdc(v)}
+        isAnimationActive={false}
+      />
+      <Line
+        name="Buy & Hold"
+        dataKey="buyhold"
+        type="monotone"
+        stroke={CHART.subtle}
+        strokeWidth={1.2}
+        dot={false}
+        activeDot={false}
+        connectNulls={false}
+        isAnimationActive={false}
+      />
+      {pinned && (
+        <Line
+          name="Angeheftet"
+          dataKey="pinned"
+          type="monotone"
+          stroke={CHART.pinned}
+          strokeWidth={1.4}
+          strokeDasharray="4 3"
+          dot={false}
+          activeDot={false}
+          connectNulls={false}
+          isAnimationActive={false}
+        />
+      )}
+      <Line
+        name="Strategie"
+        dataKey="equity"
+        type="monotone"
+        stroke={CHART.accent}
+        strokeWidth={1.8}
+        dot={false}
+        isAnimationActive={false}
+      />
+    </LineChart>
   );
 });

@@ -2,6 +2,7 @@
 // chart library draws into SVG attributes rather than through the stylesheet).
 import type { CSSProperties } from 'react';
 import { formatUsdc } from '../../controls/format';
+import { ChartTick } from './ChartTick';
 
 export const CHART = {
   grid: '#27272a',
@@ -17,9 +18,15 @@ export const CHART_MARGIN = { top: 8, right: 8, left: 0, bottom: 0 };
 
 export const axisProps = {
   stroke: CHART.axis,
-  tick: { fill: CHART.axis, fontSize: 11 },
+  tick: ChartTick,
   tickLine: { stroke: CHART.axis },
 } as const;
+
+/**
+ * A value axis draws every tick: its few ticks never collide, and thinning them makes the chart
+ * library measure each label in the page (a forced layout per chart).
+ */
+export const valueAxisProps = { ...axisProps, interval: 0 } as const;
 
 export const tooltipStyle: CSSProperties = {
   background: '#121214',

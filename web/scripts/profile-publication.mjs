@@ -1,0 +1,122 @@
+// Where the page's long tasks go when a result is published, run by hand after `make`
+// (`npm run profile:publication` in web/): the built app in headless Chromium on the built-in
+// 4-hour data, a Chromium trace and a sampling CPU profile of the page over one action, then for
+// every task over 50 ms its breakdown by trace event (script, style, layout, paint, GC …) and the
+// JavaScript functions with the most self time inside it.
+// ACTION=plain (default) | improve | besttf; REPS (default 2); DIST=dir serves another build;
+// TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
+// CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
+// wall that took less CPU (a loaded machine stretches many).
+import os from 'node:os';
+import path from 'node:path';
+import { launchChromium } from './chromium.mjs';
+import { web } from './node-engine.mjs';
+import { mainThread, startTrace, taskFigures } from './page-trace.mjs';
+import { serveDist } from './serve-dist.mjs';
+
+const ACTION = process.env.ACTION ?? 'plain';
+const REPS = Number(process.env.REPS ?? 2);
+const TOP = Number(process.env.TOP ?? 25);
+const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
+
+const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
+const { browser, close } = await launchChromium();
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
+  await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
+  await page.goto(server.url);
+  await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+  await page.getByLabel('Timeframe').selectOption('4h');
+  const column = page.locator('#desk-ergebnis');
+  const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
+  const runVia = async (click) => {
+    await click();
+    await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 5_000 }).catch(() => undefined);
+    await idle();
+  };
+  await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
+  await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000));
+
+  const tab = (name) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
+  const actions = {
+    plain: () => page.getByRole('button', { name: 'Backtest starten' }).click(),
+    improve: () => page.getByTestId('improve-card').click(),
+    besttf: () => page.getByTestId('exp-besttf').getByRole('button', { name: '4H', exact: true }).click(),
+  };
+  const cdp = await page.context().newCDPSession(page);
+
+  for (let rep = 0; rep < REPS; rep++) {
+    if (rep > 0 && ACTION !== 'plain') {
+      await page.getByRole('button', { name: 'Zurück' }).click();
+      await runVia(actions.plain);
+    }
+    if (ACTION === 'besttf') await tab('EXPERIMENTAL').click();
+    await page.waitForTimeout(1000);
+
+    if (TOP > 0) {
+      await cdp.send('Profiler.enable');
+      await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    }
+    const stopTrace = await startTrace(cdp);
+    if (TOP > 0) await cdp.send('Profiler.start');
+    await page.evaluate(() => performance.mark('profile-click'));
+    await runVia(actions[ACTION]);
+    await page.waitForTimeout(1500);
+    const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
+    const events = await stopTrace();
+    if (ACTION === 'besttf') await tab('Ergebnis').click();
+    report(rep, events, profile);
+  }
+  console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
+} finally {
+  await close();
+  await server.close();
+}
+
+function report(rep, events, profile) {
+  const { onMain, tasks: all } = mainThread(events);
+  const tasks = all.filter((e) => e.dur > 50_000 && (e.tdur ?? Infinity) > MIN_CPU * 1000);
+  console.log(
+    `\n=== ${ACTION} #${rep + 1}: ${tasks.length} Tasks über 50 ms; Hauptthread CPU gesamt ${taskFigures(events).cpu.toFixed(0)} ms, ` +
+      `Tasks über 50 ms CPU ${tasks.map((t) => `${((t.tdur ?? 0) / 1000).toFixed(0)}`).join('/')} ms`,
+  );
+  // Profile samples: time stamps (µs, same clock as the trace) and the node each sample hit.
+  const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
+  const parent = new Map();
+  for (const n of profile.nodes) for (const c of n.children ?? []) parent.set(c, n.id);
+  const times = [];
+  let t = profile.startTime;
+  for (const d of profile.timeDeltas) times.push((t += d));
+  for (const task of tasks) {
+    const end = task.ts + task.dur;
+    const click = events.find((e) => e.name === 'profile-click');
+    const at = click ? ` bei ${((task.ts - click.ts) / 1000).toFixed(0)} ms` : '';
+    console.log(`-- Task ${(task.dur / 1000).toFixed(1)} ms (CPU ${((task.tdur ?? 0) / 1000).toFixed(1)} ms)${at}`);
+    // Self time per event name: each event's duration minus its direct children's.
+    const inside = onMain.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= end).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    const self = new Map();
+    const stack = [];
+    for (const e of inside) {
+      while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
+      if (stack.length) stack.at(-1).child += e.dur;
+      stack.push({ ...e, child: 0 });
+      e.__frame = stack.at(-1);
+    }
+    for (const e of inside) self.set(e.name, (self.get(e.name) ?? 0) + e.dur - e.__frame.child);
+    const rows = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 14);
+    for (const [name, us] of rows) console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  ${name}`);
+    // JavaScript self time by function (and where it was called from, one level up).
+    const fn = new Map();
+    for (let i = 0; i < profile.samples.length; i++) {
+      if (times[i] < task.ts || times[i] > end) continue;
+      const node = nodes.get(profile.samples[i]);
+      const f = node.callFrame;
+      const up = nodes.get(parent.get(node.id))?.callFrame;
+      const key = `${f.functionName || '(anon)'} ${path.basename(f.url)}:${f.lineNumber}  ← ${up ? up.functionName || '(anon)' : ''}`;
+      const dt = (times[i + 1] ?? times[i]) - times[i];
+      fn.set(key, (fn.get(key) ?? 0) + dt);
+    }
+    for (const [key, us] of [...fn.entries()].sort((a, b) => b[1] - a[1]).slice(0, TOP))
+      console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  js ${key}`);
+  }
+}
