@@ -15,31 +15,43 @@ export async function waitForRun(page: Page): Promise<void> {
 }
 
 /**
- * Runs `start` (which starts a search) with the page armed to click the button `selector` whose
- * text is `text` the moment the search reports its first backtests; answers the progress text seen
- * at the click. The click happens inside the page: one from outside could arrive after the end of
+ * Runs `start` (which starts a search) with the page armed to look at the moment the search reports
+ * its first backtests: answers the progress text then and whether a button `selector` with the text
+ * `text` was on the page; with `click`, the page waits for that button and clicks it in the same
+ * moment. Both happen inside the page: a look or a click from outside could arrive after the end of
  * a fast search.
  */
-export async function clickAtFirstProgress(page: Page, start: () => Promise<void>, selector: string, text: string): Promise<string> {
+export async function atFirstProgress(
+  page: Page,
+  start: () => Promise<void>,
+  selector: string,
+  text: string,
+  click: boolean,
+): Promise<{ progress: string; button: boolean }> {
   await page.evaluate(
-    ([selector, text]) => {
-      const w = window as unknown as { atProgress?: Promise<string> };
+    ([selector, text, click]) => {
+      const w = window as unknown as { atProgress?: Promise<{ progress: string; button: boolean }> };
       w.atProgress = new Promise((resolve) => {
         const observer = new MutationObserver(() => {
           const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
-          const button = [...document.querySelectorAll<HTMLButtonElement>(selector)].find((b) => b.textContent?.trim() === text);
-          if (!/^[1-9]/.test(progress) || !button) return;
+          const button = [...document.querySelectorAll<HTMLButtonElement>(selector as string)].find((b) => b.textContent?.trim() === text);
+          if (!/^[1-9]/.test(progress) || (click && !button)) return;
           observer.disconnect();
-          button.click();
-          resolve(progress);
+          if (click) button!.click();
+          resolve({ progress, button: !!button });
         });
         observer.observe(document.body, { subtree: true, childList: true, characterData: true });
       });
     },
-    [selector, text],
+    [selector, text, click] as const,
   );
   await start();
-  return page.evaluate(() => (window as unknown as { atProgress: Promise<string> }).atProgress);
+  return page.evaluate(() => (window as unknown as { atProgress: Promise<{ progress: string; button: boolean }> }).atProgress);
+}
+
+/** `atFirstProgress` with the click: answers the progress text seen at the click. */
+export async function clickAtFirstProgress(page: Page, start: () => Promise<void>, selector: string, text: string): Promise<string> {
+  return (await atFirstProgress(page, start, selector, text, true)).progress;
 }
 
 /** A page of the served desk at 1440×900 in German and UTC; requests leave only to the desk itself,

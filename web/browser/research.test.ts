@@ -7,7 +7,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { clickAtFirstProgress, launchBrowser, openDesk, waitForRun } from './desk';
+import { atFirstProgress, clickAtFirstProgress, launchBrowser, openDesk, waitForRun } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -33,12 +33,6 @@ async function published() {
     name: await setup().getByLabel('Preset-Name').inputValue(),
     walkForward: await walkForwardCard().count(),
   };
-}
-
-/** Starts Auto-Tune and waits until its search reports progress, i.e. it is under way in the worker. */
-async function startImprove() {
-  await improveCard().click();
-  await page.getByTestId('job-progress').waitFor({ timeout: 60_000 });
 }
 
 /** Starts Auto-Tune and clicks the button `selector` with the text `text` at its first progress. */
@@ -79,9 +73,11 @@ describe('the searches in the browser', () => {
     await waitForRun(page);
     const before = { ...(await published()), hints: await setup().locator('[data-slot=hint-line]').allInnerTexts() };
     expect(before.walkForward).toBe(0);
-    await startImprove();
-    expect(await page.getByTestId('job-progress').innerText()).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
-    expect(await page.getByRole('button', { name: 'Abbrechen' }).count()).toBe(1);
+    // Under way in the worker: progress and the stop button, seen inside the page (a fast search
+    // can be over before a look from outside).
+    const seen = await atFirstProgress(page, () => improveCard().click(), 'button', 'Abbrechen', false);
+    expect(seen.progress).toMatch(/^[\d.]+ \/ [\d.]+ Backtests$/);
+    expect(seen.button).toBe(true);
     await waitForRun(page);
     const text = await summary().innerText();
     expect(text).toMatch(/^(Auto-Tune \(\d+ Tests(, Mini-Konto 5–100 USDC)?\): .+\. |Keine bessere Variante unter \d+ Tests\. )Walk-Forward \d+ Fenster · OOS /);
