@@ -148,7 +148,9 @@ class SessionWalk {
     if (b < 0) return walk(p, share);
     const double v = p.bins[b], top = p.bins[poc_];
     if (b != poc_ && (v > top || (v == top && b < poc_))) return restart(p, b, share);
-    if (b == poc_) return restart(p, poc_, share);
+    // The walk never compares the point of control's own bin, so it takes the same bins again;
+    // only the area sums start higher.
+    if (b == poc_) return resum(p, 0, v, share);
     return regrow(p, b, share);
   }
 
@@ -196,9 +198,15 @@ class SessionWalk {
       break;  // the step that took b
     }
     if (k == last) return walk(p, share);
+    return resum(p, k + 1, steps_[k].area + v, share);
+  }
+
+  // Kept step k now has `area`; the sums of the kept steps after it are redone along the same
+  // bins up to the first that reaches the target, and the walk goes on from there if none does.
+  ProfileLevels resum(const Profile& p, std::size_t k, double area, double share) {
+    const std::size_t last = count_ - 1;
     const double target = p.total * share;
-    double area = steps_[k].area + v;
-    steps_[++k].area = area;
+    steps_[k].area = area;
     for (; k < last && area < target; ++k) {
       const AreaStep& next = steps_[k + 1];
       area += p.bins[next.lower < steps_[k].lower ? next.lower : next.upper];
