@@ -4,14 +4,7 @@ set -u
 source "$(dirname "$0")/lib/harness.bash" "$@"
 tmp=$work
 
-awk 'BEGIN {
-  print "t,o,h,l,c,v"; t = 1704067200; p = 40000
-  for (i = 0; i < 1500; i++) {
-    c = 40000 + 1500 * sin(i / 9) + 800 * sin(i / 37) + i * 2; o = p
-    h = (o > c ? o : c) + 40; l = (o < c ? o : c) - 40
-    printf "%d,%.2f,%.2f,%.2f,%.2f,%.3f\n", t + i * 3600, o, h, l, c, 10 + i % 7; p = c
-  }
-}' > "$tmp/bars.csv"
+wave_bars "$tmp/bars.csv" 1500
 cat > "$tmp/cfg.json" <<'JSON'
 {"name": "CLI Probe", "timeframe": "1h", "useEma": true, "emaFast": 5, "emaSlow": 13, "useTrend": false}
 JSON

@@ -14,12 +14,12 @@ expect_indicator() {
   [ "$got" = "$want" ] || fail "$*: erwartet $want, erhalten $got"
 }
 
-# wave_bars FILE: 1,200 hourly bars of a rising wave (CSV), enough for three walk-forward windows
-# with trades in each.
+# wave_bars FILE [N]: N (default 1,200: three walk-forward windows with trades in each) hourly bars
+# of a rising wave (CSV).
 wave_bars() {
-  awk 'BEGIN {
+  awk -v n="${2:-1200}" 'BEGIN {
     print "t,o,h,l,c,v"; t = 1704067200; p = 40000
-    for (i = 0; i < 1200; i++) {
+    for (i = 0; i < n; i++) {
       c = 40000 + 1500 * sin(i / 9) + 800 * sin(i / 37) + i * 2; o = p
       h = (o > c ? o : c) + 40; l = (o < c ? o : c) - 40
       printf "%d,%.2f,%.2f,%.2f,%.2f,%.3f\n", t + i * 3600, o, h, l, c, 10 + i % 7; p = c
