@@ -3,7 +3,7 @@
 // 4-hour data, a Chromium trace and a sampling CPU profile of the page over one action, then for
 // every task over 50 ms its breakdown by trace event (script, style, layout, paint, GC …) and the
 // JavaScript functions with the most self time inside it.
-// ACTION=plain (default) | improve | besttf; REPS (default 2); DIST=dir serves another build;
+// ACTION=plain (default) | improve | winrate | besttf; TF (default 4h) the record's timeframe (all its bars); REPS (default 2); DIST=dir serves another build;
 // TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
 // CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
 // wall that took less CPU (a loaded machine stretches many).
@@ -20,6 +20,7 @@ const REPS = Number(process.env.REPS ?? 2);
 const TOP = Number(process.env.TOP ?? 25);
 const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
 const THREADS = process.env.THREADS === '1';
+const TF_BUTTONS = { '1m': '1 Min', '5m': '5 Min', '15m': '15 Min', '1h': '1H', '4h': '4H', '8h': '8H', '1d': '1D' };
 
 const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
@@ -28,7 +29,7 @@ try {
   await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
   await page.goto(server.url);
   await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
-  await page.getByLabel('Timeframe').selectOption('4h');
+  await page.getByLabel('Timeframe').selectOption(process.env.TF ?? '4h');
   const column = page.locator('#desk-ergebnis');
   const idle = () => column.and(page.locator('[aria-busy=false]')).waitFor({ timeout: 120_000 });
   const runVia = async (click) => {
@@ -43,7 +44,11 @@ try {
   const actions = {
     plain: () => page.getByRole('button', { name: 'Backtest starten' }).click(),
     improve: () => page.getByTestId('improve-card').click(),
-    besttf: () => page.getByTestId('exp-besttf').getByRole('button', { name: '4H', exact: true }).click(),
+    winrate: async () => {
+      await page.getByTestId('exp-winrate').getByLabel('Wunsch-WR %').fill('60');
+      await page.getByTestId('exp-winrate').getByRole('button', { name: 'WR suchen' }).click();
+    },
+    besttf: () => page.getByTestId('exp-besttf').getByRole('button', { name: TF_BUTTONS[process.env.TF ?? '4h'], exact: true }).click(),
   };
   const cdp = await page.context().newCDPSession(page);
 
@@ -52,7 +57,7 @@ try {
       await page.getByRole('button', { name: 'Zurück' }).click();
       await runVia(actions.plain);
     }
-    if (ACTION === 'besttf') await tab('EXPERIMENTAL').click();
+    if (ACTION === 'besttf' || ACTION === 'winrate') await tab('EXPERIMENTAL').click();
     await page.waitForTimeout(1000);
 
     if (TOP > 0) {
@@ -67,7 +72,7 @@ try {
     const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
     const events = await stopTrace();
     if (process.env.SAVE) fs.writeFileSync(`${process.env.SAVE}-${rep + 1}.json`, JSON.stringify(events));
-    if (ACTION === 'besttf') await tab('Ergebnis').click();
+    if (ACTION === 'besttf' || ACTION === 'winrate') await tab('Ergebnis').click();
     report(rep, events, profile);
   }
   console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);

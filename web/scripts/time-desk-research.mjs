@@ -1,7 +1,7 @@
 // Timing of the searches in the desk, run by hand after `make` (`npm run time:research` in web/):
 // the built app (dist/) in headless Chromium at 1440×900, the start record on 4h (all 13,970 bars)
-// and on 15m (a date window of the last 24,000 bars: Auto-Tune fits on exactly those, the goal
-// searches on their last 14,000). Sections, each REPS times, every round from the same record:
+// and on 15m (a date window of the last 251 days, a little over 24,000 bars: Auto-Tune works on
+// exactly the last 24,000, the goal searches on the last 14,000). Sections, each REPS times, every round from the same record:
 //  - plain: "Backtest starten" (what publishing a result costs the page without a search);
 //  - apply: "Freigeben und anwenden" in the Analyze tab with the start record's winners marked;
 //  - improve, top, improve15: "Strategie verbessern" (Auto-Tune) on the start record 4h, on the TOP
@@ -239,7 +239,8 @@ try {
     await setup.getByLabel('Zeitraum').selectOption('custom');
     const to = await setup.getByLabel('Bis (UTC)').inputValue();
     const [d, m, y] = to.split('.').map(Number);
-    const from = new Date(Date.UTC(y, m - 1, d) - (TUNE_BARS_15M / 96 - 1) * 86_400_000);
+    // One day more than the bars need: the data's last day may end before midnight.
+    const from = new Date(Date.UTC(y, m - 1, d) - (TUNE_BARS_15M / 96) * 86_400_000);
     const day = (n) => String(n).padStart(2, '0');
     await setup.getByLabel('Von (UTC)').fill(`${day(from.getUTCDate())}.${day(from.getUTCMonth() + 1)}.${from.getUTCFullYear()}`);
     await setup.getByLabel('Von (UTC)').press('Enter');

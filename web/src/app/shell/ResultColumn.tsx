@@ -61,7 +61,8 @@ export function ResultColumn() {
         </div>
       )}
       <WideTabBar />
-      <div className="relative">
+      {/* One box for the panels: a hidden panel that stays laid out takes no gap of the column. */}
+      <div>
         <Panel id="charts" shown={shown} keepLaidOut>
           <ResultOverview />
         </Panel>
@@ -91,9 +92,10 @@ export function ResultColumn() {
 /**
  * A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches.
  * A render fault inside it stays inside it. `keepLaidOut`: hidden, the panel stays laid out at its
- * full width, invisible and zero high, instead of leaving the layout: showing it again (the result
- * tab after a search from another tab) then neither lays it out anew nor makes its price chart
- * re-create its canvases, which shrink to nothing under `display: none`.
+ * full width, invisible (so out of the accessibility tree and the tab order) in a box of no height,
+ * instead of leaving the layout: showing it again (the result tab after a search from another tab)
+ * then neither lays it out anew nor makes its price chart re-create its canvases, which shrink to
+ * nothing under `display: none`.
  */
 function Panel({ id, shown, keepLaidOut = false, children }: { id: MobileTab; shown: MobileTab; keepLaidOut?: boolean; children: React.ReactNode }) {
   const hidden = shown !== id;
@@ -110,8 +112,7 @@ function Panel({ id, shown, keepLaidOut = false, children }: { id: MobileTab; sh
       data-panel={id}
       data-shown={!hidden}
       aria-hidden={hidden || undefined}
-      inert={hidden}
-      className={cn(hidden && 'invisible absolute inset-x-0 top-0 h-0 overflow-hidden')}
+      className={cn(hidden && 'invisible h-0 overflow-clip')}
     >
       <PanelBoundary>{children}</PanelBoundary>
     </div>
