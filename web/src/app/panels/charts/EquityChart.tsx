@@ -4,6 +4,7 @@ import type { BacktestResult, EquityPoint } from '../../../engine/types';
 import { axisWidth, equityPoints, withPinned, equityTick, floorAtZero, MONTH_LABEL_PX, monthTick, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc, valueAxisProps } from './chartStyle';
 import { StagedChart } from './StagedChart';
+import { unmeasuredLine } from './unmeasuredLine';
 import { useMinWidth } from './useWideScreen';
 
 interface EquityChartProps {
@@ -53,6 +54,7 @@ const EquityPlot = memo(function EquityPlot({ result, pinned, width, height }: E
         activeDot={false}
         connectNulls={false}
         isAnimationActive={false}
+        shape={unmeasuredLine}
       />
       {pinned && (
         <Line
@@ -66,6 +68,7 @@ const EquityPlot = memo(function EquityPlot({ result, pinned, width, height }: E
           activeDot={false}
           connectNulls={false}
           isAnimationActive={false}
+          shape={unmeasuredLine}
         />
       )}
       <Line
@@ -76,6 +79,7 @@ const EquityPlot = memo(function EquityPlot({ result, pinned, width, height }: E
         strokeWidth={1.8}
         dot={false}
         isAnimationActive={false}
+        shape={unmeasuredLine}
       />
     </LineChart>
   );

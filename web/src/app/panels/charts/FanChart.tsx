@@ -4,6 +4,7 @@ import type { MonteCarloResult } from '../../../engine/types';
 import { axisWidth, fanTick, floorAtZero, labelWidth, tickInterval } from './chartPoints';
 import { axisProps, CHART, CHART_MARGIN, tooltipLabelStyle, tooltipStyle, tooltipUsdc, valueAxisProps } from './chartStyle';
 import { StagedChart } from './StagedChart';
+import { unmeasuredLine } from './unmeasuredLine';
 
 const HEIGHT = 192;
 
@@ -29,6 +30,7 @@ const FanPlot = memo(function FanPlot({ mc, width }: { mc: MonteCarloResult; wid
       strokeWidth={strokeWidth}
       dot={false}
       isAnimationActive={false}
+      shape={unmeasuredLine}
     />
   );
   return (
