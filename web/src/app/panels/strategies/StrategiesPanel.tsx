@@ -165,7 +165,9 @@ const Matches = memo(
           </p>
         )}
         {drawn.length > 0 && (
-          <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
+          // Rows of two wrapped by flex, not a grid: a grid sizes all its rows from every card before
+          // laying out the changed ones, which made a keystroke's layout about twice as long.
+          <div className="flex flex-wrap gap-2">
             {/* Keyed by slot, not by entry: a new answer rewrites the texts of the slots it keeps
                 instead of building every card's elements anew. */}
             {drawn.map((entry, slot) => (
@@ -208,7 +210,7 @@ const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
       data-active={active}
       // Cards outside the viewport are neither laid out nor painted until scrolled near.
       className={cn(
-        'rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto]',
+        'min-w-0 rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto] [flex:0_0_100%] md:[flex:0_0_calc(50%-0.25rem)]',
         active ? 'border-accent bg-accent/10' : 'border-border bg-surface-2/30',
       )}
     >
