@@ -131,7 +131,7 @@ const FIRST_CARDS = 12;
 const firstOf = (next: readonly CatalogCard[], drawn: readonly CatalogCard[]) =>
   drawn.length > 0 || next.length <= FIRST_CARDS ? next : next.slice(0, FIRST_CARDS);
 
-// Redrawn only when the answer, the active strategy or the settled mark change, not on each keystroke.
+// Redrawn only when the answer, the active strategy or the settled mark change.
 const Matches = memo(
   function Matches({ page, activeName, settled, onMore }: MatchesProps) {
     // The first cards of an empty list come at once, the rest in the task after the next frame, so the
