@@ -1,12 +1,39 @@
 /// <reference lib="webworker" />
 import { errorMessage } from './host';
 import { runSearch, type ResearchReply, type ResearchRequest, type WarmUpRequest } from './research';
-import { EngineModule } from './wasm';
+import { EngineModule, type ModuleFactory } from './wasm';
+import threadedScript from './generated/lodrin-engine-mt.mjs?url';
+import threadedWasm from './generated/lodrin-engine-mt.wasm?url';
+import threadedWorker from './generated/lodrin-engine-mt.worker.js?url';
 
 // The research worker: a core instance that runs one search at a time on bars it is handed. The
-// desk ends this worker to stop a search, so nothing here needs to be interruptible.
+// desk ends this worker to stop a search (its threads end with it), so nothing here needs to be
+// interruptible.
 const scope = self as unknown as DedicatedWorkerGlobalScope;
-const core = EngineModule.load();
+
+// More threads than this gain little on a search's few hundred candidates and each holds a copy of
+// the module's code.
+const MAX_THREADS = 16;
+
+/**
+ * Where the page may share memory (cross-origin isolated), the core with threads: a search's
+ * candidates run on every core. Elsewhere, or if that core cannot start, the plain one: the same
+ * results, on one thread.
+ */
+async function loadCore(): Promise<EngineModule> {
+  if (!scope.crossOriginIsolated) return EngineModule.load();
+  const threads = Math.min(MAX_THREADS, Math.max(2, navigator.hardwareConcurrency || 2));
+  // The threaded core stays an asset of its own: its thread workers load the same script.
+  const files: Record<string, string> = { 'lodrin-engine-mt.wasm': threadedWasm, 'lodrin-engine-mt.worker.js': threadedWorker };
+  try {
+    const create = ((await import(/* @vite-ignore */ threadedScript)) as { default: ModuleFactory }).default;
+    return await EngineModule.loadThreaded(create, threads, { locateFile: (file: string) => files[file] ?? file });
+  } catch {
+    return EngineModule.load();
+  }
+}
+
+const core = loadCore();
 const PROGRESS_EVERY_MS = 40;
 
 scope.onmessage = async (event: MessageEvent<ResearchRequest | WarmUpRequest>) => {
