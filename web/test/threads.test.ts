@@ -33,17 +33,20 @@ describe('the threaded core', () => {
     ];
     for (const [kind, args] of rows) {
       const seen: [number, number][] = [];
+      const plainSeen: [number, number][] = [];
       mt.onSearchProgress((done, total) => seen.push([done, total]));
+      plain.onSearchProgress((done, total) => plainSeen.push([done, total]));
       const threadedAnswer = JSON.stringify(runSearch(mt, kind, cfg, block, win.from, args));
       const plainAnswer = JSON.stringify(runSearch(plain, kind, cfg, block, win.from, args));
-      expect(threadedAnswer, `${kind} ${JSON.stringify(args ?? {})}`).toBe(plainAnswer);
-      expect(seen.length).toBeGreaterThan(0);
+      const row = `${kind} ${JSON.stringify(args ?? {})}`;
+      expect(threadedAnswer, row).toBe(plainAnswer);
+      expect(seen.length, row).toBeGreaterThan(0);
       for (let i = 1; i < seen.length; i++) {
-        expect(seen[i][0]).toBeGreaterThanOrEqual(seen[i - 1][0]);
-        expect(seen[i][0]).toBeLessThanOrEqual(seen[i][1]);
+        expect(seen[i][0], row).toBeGreaterThanOrEqual(seen[i - 1][0]);
+        expect(seen[i][0], row).toBeLessThanOrEqual(seen[i][1]);
       }
-      const tested = (JSON.parse(threadedAnswer) as { tested?: number }).tested;
-      if (tested !== undefined) expect(seen.at(-1)).toEqual([tested, tested]);
+      // The bar ends where the one-thread search ends it: the same count against the same total.
+      expect(seen.at(-1), row).toEqual(plainSeen.at(-1));
     }
   });
 });

@@ -2,9 +2,9 @@
 import { errorMessage } from './host';
 import { runSearch, type ResearchReply, type ResearchRequest, type WarmUpRequest } from './research';
 import { EngineModule, type ModuleFactory } from './wasm';
-import threadedScript from './generated/lodrin-engine-mt.mjs?url';
-import threadedWasm from './generated/lodrin-engine-mt.wasm?url';
-import threadedWorker from './generated/lodrin-engine-mt.worker.js?url';
+import threadedScript from './generated/lodrin-engine-mt.mjs?url&no-inline';
+import threadedWasm from './generated/lodrin-engine-mt.wasm?url&no-inline';
+import threadedWorker from './generated/lodrin-engine-mt.worker.js?url&no-inline';
 
 // The research worker: a core instance that runs one search at a time on bars it is handed. The
 // desk ends this worker to stop a search (its threads end with it), so nothing here needs to be
@@ -14,6 +14,8 @@ const scope = self as unknown as DedicatedWorkerGlobalScope;
 // More threads than this gain little on a search's few hundred candidates and each holds a copy of
 // the module's code.
 const MAX_THREADS = 16;
+// Loading the threaded core takes well under a second; past this it is given up for the plain one.
+const THREADED_LOAD_MS = 20_000;
 
 /**
  * Where the page may share memory (cross-origin isolated), the core with threads: a search's
@@ -23,11 +25,15 @@ const MAX_THREADS = 16;
 async function loadCore(): Promise<EngineModule> {
   if (!scope.crossOriginIsolated) return EngineModule.load();
   const threads = Math.min(MAX_THREADS, Math.max(2, navigator.hardwareConcurrency || 2));
-  // The threaded core stays an asset of its own: its thread workers load the same script.
+  // The threaded core stays an asset of its own (never inlined): its thread workers load the same
+  // script, and a worker from a data: address could not share the memory.
   const files: Record<string, string> = { 'lodrin-engine-mt.wasm': threadedWasm, 'lodrin-engine-mt.worker.js': threadedWorker };
+  const settings = { locateFile: (file: string) => files[file] ?? file, mainScriptUrlOrBlob: threadedScript };
   try {
     const create = ((await import(/* @vite-ignore */ threadedScript)) as { default: ModuleFactory }).default;
-    return await EngineModule.loadThreaded(create, threads, { locateFile: (file: string) => files[file] ?? file });
+    // A thread worker that fails to load never reports, and the module would wait for it forever.
+    const late = new Promise<never>((_, reject) => setTimeout(() => reject(new Error('late')), THREADED_LOAD_MS));
+    return await Promise.race([EngineModule.loadThreaded(create, threads, settings), late]);
   } catch {
     return EngineModule.load();
   }
