@@ -123,7 +123,7 @@ describe('the Analyze tab in the browser', () => {
     const clicked = Date.now();
     await view.getByRole('button', { name: 'Freigeben und anwenden' }).click();
     // The run opens the result tab; the marks of the old result are gone.
-    await page.locator('[data-panel=charts]:not([hidden])').waitFor({ timeout: 60_000 });
+    await page.locator('[data-panel=charts][data-shown=true]').waitFor({ timeout: 60_000 });
     console.info(`"Freigeben und anwenden" bis zum Start des Laufs: ${Date.now() - clicked} ms`);
     await waitForRun(page);
     await page.getByTestId('key-figures').waitFor();

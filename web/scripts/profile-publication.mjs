@@ -7,17 +7,19 @@
 // TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
 // CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
 // wall that took less CPU (a loaded machine stretches many).
+import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { launchChromium } from './chromium.mjs';
 import { web } from './node-engine.mjs';
-import { mainThread, startTrace, taskFigures } from './page-trace.mjs';
+import { ALL_THREADS, mainThread, startTrace, taskFigures, threadsBetween } from './page-trace.mjs';
 import { serveDist } from './serve-dist.mjs';
 
 const ACTION = process.env.ACTION ?? 'plain';
 const REPS = Number(process.env.REPS ?? 2);
 const TOP = Number(process.env.TOP ?? 25);
 const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
+const THREADS = process.env.THREADS === '1';
 
 const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
@@ -57,13 +59,14 @@ try {
       await cdp.send('Profiler.enable');
       await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
     }
-    const stopTrace = await startTrace(cdp);
+    const stopTrace = await startTrace(cdp, THREADS ? ALL_THREADS : '');
     if (TOP > 0) await cdp.send('Profiler.start');
     await page.evaluate(() => performance.mark('profile-click'));
     await runVia(actions[ACTION]);
     await page.waitForTimeout(1500);
     const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
     const events = await stopTrace();
+    if (process.env.SAVE) fs.writeFileSync(`${process.env.SAVE}-${rep + 1}.json`, JSON.stringify(events));
     if (ACTION === 'besttf') await tab('Ergebnis').click();
     report(rep, events, profile);
   }
@@ -95,16 +98,29 @@ function report(rep, events, profile) {
     // Self time per event name: each event's duration minus its direct children's.
     const inside = onMain.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= end).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
     const self = new Map();
+    const selfCpu = new Map();
     const stack = [];
     for (const e of inside) {
       while (stack.length && stack.at(-1).ts + stack.at(-1).dur <= e.ts) stack.pop();
-      if (stack.length) stack.at(-1).child += e.dur;
-      stack.push({ ...e, child: 0 });
+      if (stack.length) {
+        stack.at(-1).child += e.dur;
+        stack.at(-1).childCpu += e.tdur ?? 0;
+      }
+      stack.push({ ...e, child: 0, childCpu: 0 });
       e.__frame = stack.at(-1);
     }
-    for (const e of inside) self.set(e.name, (self.get(e.name) ?? 0) + e.dur - e.__frame.child);
+    for (const e of inside) {
+      self.set(e.name, (self.get(e.name) ?? 0) + e.dur - e.__frame.child);
+      selfCpu.set(e.name, (selfCpu.get(e.name) ?? 0) + (e.tdur ?? 0) - e.__frame.childCpu);
+    }
     const rows = [...self.entries()].sort((a, b) => b[1] - a[1]).slice(0, 14);
-    for (const [name, us] of rows) console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  ${name}`);
+    for (const [name, us] of rows)
+      console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  (CPU ${(selfCpu.get(name) / 1000).toFixed(1)})  ${name}`);
+    if (THREADS) {
+      console.log('   Threads während des Tasks (CPU):');
+      for (const [thread, cpu] of threadsBetween(events, task.ts, end).slice(0, 14))
+        console.log(`   ${cpu.toFixed(1).padStart(7)} ms  ${thread}`);
+    }
     // JavaScript self time by function (and where it was called from, one level up).
     const fn = new Map();
     for (let i = 0; i < profile.samples.length; i++) {

@@ -1,20 +1,23 @@
 // Timing of the searches in the desk, run by hand after `make` (`npm run time:research` in web/):
-// the built app (dist/) in headless Chromium on the built-in 4-hour data.
-//  - "Strategie verbessern" (Auto-Tune) on the start record and on the "TOP" preset: from the click
-//    to the published result, and the long tasks (> 50 ms) of the page's thread meanwhile;
-//  - "Freigeben und anwenden" in the Analyze tab with the start record's winners marked: from the
-//    click to the start of the run it ends with (the recipe test) and to that run's result;
-//  - "4H" in the EXPERIMENTAL tab's best-timeframe card (the goal search) on the start record;
-//  - "Abbrechen" during an Auto-Tune with open locks: from the click until the desk is idle again
-//    (no progress bar, run button back, result column not busy) and the longest task meanwhile;
-//  - a plain "Backtest starten" for comparison.
-// ONLY=plain,apply,improve,top,besttf,stop picks sections (default: all); DIST=dir serves another
+// the built app (dist/) in headless Chromium at 1440×900, the start record on 4h (all 13,970 bars)
+// and on 15m (a date window of the last 24,000 bars: Auto-Tune fits on exactly those, the goal
+// searches on their last 14,000). Sections, each REPS times, every round from the same record:
+//  - plain: "Backtest starten" (what publishing a result costs the page without a search);
+//  - apply: "Freigeben und anwenden" in the Analyze tab with the start record's winners marked;
+//  - improve, top, improve15: "Strategie verbessern" (Auto-Tune) on the start record 4h, on the TOP
+//    preset 4h and on the start record 15m;
+//  - goals, goals15: every search of the EXPERIMENTAL tab (win rate, wins/losses, price jump, best
+//    timeframe, win streak with and without locks, walk-forward search and check) on 4h / 15m, each
+//    clicked on its card; the desk then publishes and switches to the result tab;
+//  - stop, stopgoal: "Abbrechen" during an Auto-Tune with open locks / during a win-streak search
+//    without locks: from the click until the desk is idle again, timed inside the page.
+// ONLY=plain,goals,… picks sections (default: all); REPS (default 3); DIST=dir serves another
 // build; SETTLE_MS (default 8000) is the pause after the first run, as a user reads its result;
 // AFTER_MS (default 1000) how long after a result its long tasks still count (charts, price chart).
-// For the searches it also reports how long the progress bar showed (the search in the research
-// worker) and the longest task of the page meanwhile, apart from the publication of the result.
-// A trace of the page beside each action gives its main-thread CPU and its longest task by CPU.
-// Wall times on a shared machine carry its load; the script prints the load average beside them.
+// Every action prints a line as it ends and the script closes with a table (markdown) of all:
+// click → result (best of the rounds), how long the search's progress bar showed, the long tasks
+// (> 50 ms) of the page's thread, and from a trace of the page its main-thread CPU and longest task
+// by CPU, which a loaded machine does not stretch. The load average is printed beside them.
 import os from 'node:os';
 import path from 'node:path';
 import { launchChromium } from './chromium.mjs';
@@ -24,11 +27,16 @@ import { serveDist } from './serve-dist.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
 const AFTER_MS = Number(process.env.AFTER_MS ?? 1000);
+const SETTLE_MS = Number(process.env.SETTLE_MS ?? 8000);
 const ONLY = process.env.ONLY?.split(',');
 const wanted = (section) => !ONLY || ONLY.includes(section);
+/** Auto-Tune's sample on 15m: the window is cut to these bars (96 a day). */
+const TUNE_BARS_15M = 24_000;
 
 const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
 const { browser, close } = await launchChromium();
+const rows = [];
+const loads = [];
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
   await page.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort());
@@ -49,11 +57,12 @@ try {
     }, 10);
   });
   await page.goto(server.url);
-  await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+  const runButton = page.getByRole('button', { name: 'Backtest starten' });
+  await runButton.waitFor({ timeout: 60_000 });
   await page.getByLabel('Timeframe').selectOption('4h');
   // A user reads the first result for a moment: the search worker warms its core up meanwhile.
-  await page.getByRole('button', { name: 'Backtest starten' }).click();
-  await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000));
+  await runButton.click();
+  await page.waitForTimeout(SETTLE_MS);
 
   const cdp = await page.context().newCDPSession(page);
   const column = page.locator('#desk-ergebnis');
@@ -65,7 +74,12 @@ try {
     await column.and(page.locator('[aria-busy=true]')).waitFor({ timeout: 5_000 }).catch(() => undefined);
     await idle();
   };
+  const plainRun = () => runVia(() => runButton.click());
+  const tab = (name) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
+  const card = (id) => page.getByTestId(`exp-${id}`);
+  const setup = page.locator('[data-slot=setup-panel]');
   const loadTop = () => runVia(() => page.locator('[data-slot=chip]').getByRole('button', { name: 'TOP', exact: true }).click());
+  const shownBars = async () => (await page.getByTestId('window-bars').innerText()).split(' Kerzen')[0];
 
   /**
    * Clicks, then waits for the run the click leads to; times from the click to its start and end,
@@ -86,10 +100,8 @@ try {
       const drawn = performance.getEntriesByName('lodrin-charts-drawn').filter((m) => m.startTime >= (end?.at ?? from)).shift();
       const tasks = window.__longTasks.filter((t) => t.start >= from && t.start <= (end?.at ?? Infinity) + afterMs);
       const searchEnd = window.__searchSeen.filter((at) => at >= from).pop();
-      const during = searchEnd === undefined ? [] : tasks.filter((t) => t.start <= searchEnd);
       return {
         search: searchEnd === undefined ? null : searchEnd - from,
-        longestInSearch: during.reduce((m, t) => Math.max(m, t.duration), 0),
         toRun: lastStart ? lastStart.at - from : null,
         total: end ? end.at - from : null,
         drawn: drawn ? drawn.startTime - from : null,
@@ -101,129 +113,235 @@ try {
     return { ...figures, cpu: trace.cpu, longestCpu: trace.longestCpu };
   }
 
-  const ms = (x) => (x === null ? '–' : `${x.toFixed(0)} ms`);
-  const report = (name, runs) => {
-    const best = runs.reduce((a, b) => (b.total < a.total ? b : a));
+  const ms = (x) => (x === null || x === undefined ? '–' : `${x.toFixed(0)} ms`);
+  const list = (runs, key) => runs.map((r) => ms(r[key]).replace(' ms', '')).join('/') + ' ms';
+  /** Prints the rounds of one action and keeps its row for the table; `target` is click → result. */
+  const report = (name, tf, bars, runs, target = null) => {
+    const best = runs.reduce((a, b) => ((b.total ?? Infinity) < (a.total ?? Infinity) ? b : a));
     const longest = Math.max(...runs.map((r) => r.longest));
-    const inSearch = runs.some((r) => r.search !== null)
-      ? `, Suche ${runs.map((r) => ms(r.search)).join('/')} mit längstem Long Task ${ms(Math.max(...runs.map((r) => r.longestInSearch)))}`
-      : '';
+    const load = os.loadavg()[0];
+    loads.push(load);
     console.log(
-      `${name}: bestes von ${runs.length} ${ms(best.total)} bis zum Ergebnis` +
+      `${name} (${tf}, ${bars} Kerzen): bestes von ${runs.length} ${ms(best.total)} bis zum Ergebnis` +
         (best.toRun !== null ? `, ${ms(best.toRun)} bis zum Start des Laufs` : '') +
-        (best.drawn !== null ? `, Charts gezeichnet nach ${runs.map((r) => ms(r.drawn)).join('/')}` : '') +
-        inSearch +
-        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${runs.map((r) => ms(r.blocked)).join('/')}` +
-        `; Hauptthread-CPU je Lauf ${runs.map((r) => ms(r.cpu)).join('/')}, längster Task ${runs.map((r) => ms(r.longestCpu)).join('/')} CPU`,
+        (runs.some((r) => r.search !== null) ? `, Suche ${list(runs, 'search')}` : '') +
+        (best.drawn !== null ? `, Charts gezeichnet nach ${list(runs, 'drawn')}` : '') +
+        `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${list(runs, 'blocked')}` +
+        `; Hauptthread-CPU je Lauf ${list(runs, 'cpu')}, längster Task ${list(runs, 'longestCpu')} CPU; Last ${load.toFixed(1)}`,
     );
+    rows.push({ name, tf, bars, runs, best, longest, target, load });
+  };
+  /** Back to the record before the search (its adopted outcome is one undo step) and its result. */
+  const restore = async () => {
+    await page.getByRole('button', { name: 'Zurück' }).click();
+    await plainRun();
+  };
+  /** REPS rounds of `click`, each after `before` and followed by `after`. */
+  const rounds = async (before, click, after = async () => {}) => {
+    const runs = [];
+    for (let i = 0; i < REPS; i++) {
+      await before();
+      runs.push(await timed(click));
+      await after();
+    }
+    return runs;
+  };
+  const nothing = async () => {};
+  /** The start record ("Felder leeren") on the timeframe `tf` with all its bars. */
+  const startRecord = async (tf) => {
+    await setup.getByRole('button', { name: 'Felder leeren' }).click();
+    await page.getByLabel('Timeframe').selectOption(tf);
+    await setup.getByLabel('Zeitraum').selectOption('all');
+    await plainRun();
   };
 
-  // A plain run for comparison: what publishing a result costs the page without any search.
   if (wanted('plain')) {
-    const plain = [];
-    for (let i = 0; i < REPS; i++) plain.push(await timed(() => page.getByRole('button', { name: 'Backtest starten' }).click()));
-    report('Backtest starten (zum Vergleich), Startrecord 4h', plain);
+    report('Backtest starten', '4h', await shownBars(), await rounds(nothing, () => runButton.click()));
   }
 
   // "Freigeben und anwenden" on the start record: its winners marked, the Analyze tab open; after
   // each round the edit is undone, so every round starts from the same record and result.
-  const tab = (name) => page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name, exact: true });
-  const apply = [];
-  for (let i = 0; i < (wanted('apply') ? REPS : 0); i++) {
-    await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
-    await tab('Trades').click();
-    const log = page.getByTestId('trade-log');
-    await log.getByRole('button', { name: 'Alle Gewinner' }).click();
-    await log.getByTestId('trade-count').filter({ hasText: 'markiert' }).waitFor({ timeout: 30_000 });
-    await log.getByRole('button', { name: 'Analyze', exact: true }).click();
-    const view = page.locator('[data-panel=analyze]').getByTestId('analyze-view');
-    await view.getByTestId('recipe-card').waitFor({ timeout: 30_000 });
-    apply.push(await timed(() => view.getByRole('button', { name: 'Freigeben und anwenden' }).click()));
-    await page.getByRole('button', { name: 'Zurück' }).click();
-  }
-  if (apply.length) report('Freigeben und anwenden, Startrecord 4h', apply);
-  await tab('Ergebnis').click();
-  await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
-
-  const improve = () => page.getByTestId('improve-card').click();
-  const start = [];
-  for (let i = 0; i < (wanted('improve') ? REPS : 0); i++) {
-    if (i > 0) {
-      // Back to the start record (the adopted winner is one undo step) and its result.
-      await page.getByRole('button', { name: 'Zurück' }).click();
-      await runVia(() => page.getByRole('button', { name: 'Backtest starten' }).click());
-    }
-    start.push(await timed(improve));
-  }
-  if (start.length) report('Strategie verbessern, Startrecord 4h', start);
-
-  const top = [];
-  for (let i = 0; i < (wanted('top') ? REPS : 0); i++) {
-    await loadTop(); // each round from the preset, so every search starts from the same record
-    top.push(await timed(improve));
-  }
-  if (top.length) report('Strategie verbessern, Preset TOP 4h', top);
-
-  if (wanted('besttf')) {
-    const besttf = [];
+  if (wanted('apply')) {
+    const bars = await shownBars();
+    const runs = [];
     for (let i = 0; i < REPS; i++) {
-      if (i > 0) await page.getByRole('button', { name: 'Zurück' }).click();
-      await tab('EXPERIMENTAL').click();
-      besttf.push(await timed(() => page.getByTestId('exp-besttf').getByRole('button', { name: '4H', exact: true }).click()));
+      await plainRun();
+      await tab('Trades').click();
+      const log = page.getByTestId('trade-log');
+      await log.getByRole('button', { name: 'Alle Gewinner' }).click();
+      await log.getByTestId('trade-count').filter({ hasText: 'markiert' }).waitFor({ timeout: 30_000 });
+      await log.getByRole('button', { name: 'Analyze', exact: true }).click();
+      const view = page.locator('[data-panel=analyze]').getByTestId('analyze-view');
+      await view.getByTestId('recipe-card').waitFor({ timeout: 30_000 });
+      runs.push(await timed(() => view.getByRole('button', { name: 'Freigeben und anwenden' }).click()));
+      await page.getByRole('button', { name: 'Zurück' }).click();
     }
-    report('Best Timeframe 4H (EXPERIMENTAL), Startrecord', besttf);
+    report('Freigeben und anwenden', '4h', bars, runs);
     await tab('Ergebnis').click();
   }
 
-  if (wanted('stop')) {
-    // Open locks make Auto-Tune about a thousand backtests long: it is still running at the click.
-    const locks = page.locator('[data-slot=setup-panel]').getByRole('button', { name: /Schloss öffnen$/ });
-    while ((await locks.count()) > 0) await locks.first().click();
+  const improve = () => page.getByTestId('improve-card').click();
+  if (wanted('improve')) {
+    await plainRun();
+    report('Strategie verbessern (Auto-Tune)', '4h', await shownBars(), await rounds(nothing, improve, restore), 500);
+  }
+  if (wanted('top')) {
+    // Each round from the preset, so every search starts from the same record.
+    report('Strategie verbessern, Preset TOP', '4h', await shownBars(), await rounds(loadTop, improve), 500);
+    await startRecord('4h');
+  }
+
+  /**
+   * Every goal search of the EXPERIMENTAL tab on the record as it stands, each clicked on its card
+   * from the EXPERIMENTAL tab; the publication switches to the result tab, so that switch is timed
+   * with it. `tfButton` is the card button of the record's timeframe.
+   */
+  async function goalSearches(tf, tfButton, streakWindow) {
+    await plainRun();
+    const bars = await shownBars();
+    const onCard = async (prepare) => {
+      await tab('EXPERIMENTAL').click();
+      await prepare?.();
+    };
+    const click = (id, name) => () => card(id).getByRole('button', { name, exact: true }).click();
+    const goal = async (name, prepare, clickIt, target = 600) => report(name, tf, bars, await rounds(() => onCard(prepare), clickIt, restore), target);
+
+    await goal('Wunsch-Winrate 60 %', () => card('winrate').getByLabel('Wunsch-WR %').fill('60'), click('winrate', 'WR suchen'));
+    await goal(
+      'Wunsch WINS / LOSS 30 / 20',
+      async () => {
+        await card('winloss').getByLabel('WINS').fill('30');
+        await card('winloss').getByLabel('LOSS').fill('20');
+      },
+      click('winloss', 'W/L suchen'),
+    );
+    await goal('Preissprung 600 USDC', () => card('jump').getByLabel('Sprung USDC').fill('600'), click('jump', 'Sprünge suchen'));
+    await goal('Best Timeframe', null, click('besttf', tfButton));
+    // The streak card keeps a window of its own.
+    const streakPrepare = (ignore) => async () => {
+      await card('streak').getByRole('button', { name: streakWindow, exact: true }).click();
+      await card('streak').getByRole('checkbox').setChecked(ignore);
+    };
+    await goal(`Win Streak (${streakWindow})`, streakPrepare(false), click('streak', tfButton));
+    await goal(`Win Streak ohne Schlösser (${streakWindow})`, streakPrepare(true), click('streak', tfButton), 2000);
+    await goal('Walk-Forward: Robustestes Setup suchen', null, click('walkforward', 'Robustestes Setup suchen'));
+    await goal('Walk-Forward: Aktuelle Strategie prüfen', null, click('walkforward', 'Aktuelle Strategie prüfen'));
+    await tab('Ergebnis').click();
+  }
+
+  if (wanted('goals')) await goalSearches('4h', '4H', 'Gesamt');
+
+  if (wanted('improve15') || wanted('goals15')) {
+    // The start record on 15m, cut to the last TUNE_BARS_15M bars: a date window of as many days
+    // up to the data's last day (the window's "Bis" as the desk proposes it).
+    await setup.getByRole('button', { name: 'Felder leeren' }).click();
+    await page.getByLabel('Timeframe').selectOption('15m');
+    await setup.getByLabel('Zeitraum').selectOption('custom');
+    const to = await setup.getByLabel('Bis (UTC)').inputValue();
+    const [d, m, y] = to.split('.').map(Number);
+    const from = new Date(Date.UTC(y, m - 1, d) - (TUNE_BARS_15M / 96 - 1) * 86_400_000);
+    const day = (n) => String(n).padStart(2, '0');
+    await setup.getByLabel('Von (UTC)').fill(`${day(from.getUTCDate())}.${day(from.getUTCMonth() + 1)}.${from.getUTCFullYear()}`);
+    await setup.getByLabel('Von (UTC)').press('Enter');
+    await plainRun();
+    if (wanted('improve15')) report('Strategie verbessern (Auto-Tune)', '15m', await shownBars(), await rounds(nothing, improve, restore), 500);
+    if (wanted('goals15')) await goalSearches('15m', '15 Min', '6 Monate');
+  }
+
+  /**
+   * Arms "Abbrechen" inside the page: it is clicked once the search reports backtests done, and
+   * the time runs from that click until the desk is idle again; the longest task from the click to
+   * 300 ms after it comes with it.
+   */
+  const armStop = () =>
+    page.evaluate(() => {
+      window.__stopped = new Promise((resolve) => {
+        const column = document.getElementById('desk-ergebnis');
+        const buttons = () => [...document.querySelectorAll('button')];
+        const isIdle = () =>
+          !document.querySelector('[data-testid=job-progress]') &&
+          column?.getAttribute('aria-busy') === 'false' &&
+          buttons().some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
+        let t0 = null;
+        const observer = new MutationObserver(() => {
+          if (t0 === null) {
+            const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
+            const stop = buttons().find((b) => b.textContent?.trim() === 'Abbrechen');
+            if (!/^[1-9]/.test(progress) || !stop) return;
+            t0 = performance.now();
+            stop.click();
+          }
+          if (!isIdle()) return;
+          observer.disconnect();
+          const idleAt = performance.now() - t0;
+          setTimeout(() => {
+            const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
+            resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
+          }, 300);
+        });
+        observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+      });
+    });
+  const stopRounds = async (name, tf, start) => {
     const stops = [];
     for (let i = 0; i < REPS; i++) {
       await idle();
-      await page.waitForTimeout(Number(process.env.SETTLE_MS ?? 8000)); // the replaced worker warms up
-      // Armed inside the page: "Abbrechen" is clicked once the search reports backtests done, and the
-      // time runs from that click until the desk is idle again.
-      await page.evaluate(() => {
-        window.__stopped = new Promise((resolve) => {
-          const column = document.getElementById('desk-ergebnis');
-          const buttons = () => [...document.querySelectorAll('button')];
-          const isIdle = () =>
-            !document.querySelector('[data-testid=job-progress]') &&
-            column?.getAttribute('aria-busy') === 'false' &&
-            buttons().some((b) => b.textContent?.trim() === 'Backtest starten' && !b.disabled);
-          let t0 = null;
-          const observer = new MutationObserver(() => {
-            if (t0 === null) {
-              const progress = document.querySelector('[data-testid=job-progress]')?.textContent ?? '';
-              const stop = buttons().find((b) => b.textContent?.trim() === 'Abbrechen');
-              if (!/^[1-9]/.test(progress) || !stop) return;
-              t0 = performance.now();
-              stop.click();
-            }
-            if (!isIdle()) return;
-            observer.disconnect();
-            const idleAt = performance.now() - t0;
-            // The page's longest task from the click to 300 ms after it.
-            setTimeout(() => {
-              const tasks = window.__longTasks.filter((t) => t.start + t.duration >= t0 && t.start <= t0 + 300);
-              resolve({ idle: idleAt, longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0) });
-            }, 300);
-          });
-          observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-        });
-      });
-      await improve();
+      await page.waitForTimeout(SETTLE_MS); // the replaced worker warms up
+      await armStop();
+      await start();
       stops.push(await page.evaluate(() => window.__stopped));
     }
-    console.log(
-      `Abbrechen während Auto-Tune (Schlösser offen), Startrecord 4h: Desk wieder frei nach ${stops.map((s) => ms(s.idle)).join('/')}, längster Task ${ms(Math.max(...stops.map((s) => s.longest)))}`,
+    const longest = Math.max(...stops.map((s) => s.longest));
+    console.log(`${name} (${tf}): Desk wieder frei nach ${stops.map((s) => ms(s.idle)).join('/')}, längster Task ${ms(longest)}`);
+    rows.push({ name, tf, bars: '', stops, longest, target: 100, load: os.loadavg()[0] });
+  };
+
+  if (wanted('stop') || wanted('stopgoal')) await startRecord('4h');
+  if (wanted('stop')) {
+    // Open locks make Auto-Tune about a thousand backtests long: it is still running at the click.
+    const locks = setup.getByRole('button', { name: /Schloss öffnen$/ });
+    while ((await locks.count()) > 0) await locks.first().click();
+    await stopRounds('Abbrechen während Auto-Tune (Schlösser offen)', '4h', improve);
+  }
+  if (wanted('stopgoal')) {
+    await tab('EXPERIMENTAL').click();
+    await card('streak').getByRole('checkbox').setChecked(true);
+    await stopRounds('Abbrechen während Win Streak ohne Schlösser', '4h', () =>
+      card('streak').getByRole('button', { name: '4H', exact: true }).click(),
     );
+    await tab('Ergebnis').click();
   }
 
-  console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
+  table();
 } finally {
   await close();
   await server.close();
+}
+
+/** All actions as one markdown table; wall figures carry the machine's load, CPU figures do not. */
+function table() {
+  const ms = (x) => (x === null || x === undefined ? '–' : x.toFixed(0));
+  const lines = [
+    '| Aktion | TF | Kerzen | Klick → Ergebnis (bestes) | Suche | Long Tasks je Lauf | längster Task (Wand) | Hauptthread-CPU | längster Task CPU | Ziel |',
+    '|---|---|---:|---:|---:|---|---:|---:|---:|---|',
+  ];
+  for (const r of rows) {
+    if (r.stops) {
+      const worst = Math.max(...r.stops.map((s) => s.idle));
+      lines.push(
+        `| ${r.name} | ${r.tf} | | frei nach ${r.stops.map((s) => ms(s.idle)).join('/')} ms | | | ${ms(r.longest)} ms | | | ≤ ${r.target} ms: ${worst <= r.target ? 'ja' : 'nein'} |`,
+      );
+      continue;
+    }
+    const total = r.best.total;
+    const noLong = r.longest <= 50;
+    const goal = r.target === null ? `kein Long Task: ${noLong ? 'ja' : 'nein'}` : `≤ ${r.target} ms: ${total !== null && total <= r.target ? 'ja' : 'nein'}; kein Long Task: ${noLong ? 'ja' : 'nein'}`;
+    lines.push(
+      `| ${r.name} | ${r.tf} | ${r.bars} | ${ms(total)} ms | ${r.runs.some((x) => x.search !== null) ? `${r.runs.map((x) => ms(x.search)).join('/')} ms` : ''} | ` +
+        `${r.runs.map((x) => x.longTasks).join('/')} | ${ms(r.longest)} ms | ${r.runs.map((x) => ms(x.cpu)).join('/')} ms | ${r.runs.map((x) => ms(x.longestCpu)).join('/')} ms | ${goal} |`,
+    );
+  }
+  console.log(`\n${lines.join('\n')}`);
+  const all = [...loads, os.loadavg()[0]];
+  console.log(`Last (1 min) ${Math.min(...all).toFixed(1)}–${Math.max(...all).toFixed(1)} auf ${os.cpus().length} Kernen; Wandzeiten tragen die Last, CPU-Zeiten (Trace) nicht.`);
 }

@@ -13,7 +13,9 @@ export function App() {
   useDeskBehaviours();
   return (
     <div className="flex min-h-dvh flex-col lg:h-dvh">
-      <div className="sticky top-0 z-20 bg-bg/95 backdrop-blur-sm">
+      {/* Wide screens scroll the columns, never the page: nothing passes under the header there, and
+          its blur would only cost the compositor a backdrop pass on every frame of the page. */}
+      <div className="sticky top-0 z-20 bg-bg/95 backdrop-blur-sm lg:backdrop-filter-none">
         <Header />
         <NarrowTabBar />
       </div>

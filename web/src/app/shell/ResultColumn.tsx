@@ -61,38 +61,58 @@ export function ResultColumn() {
         </div>
       )}
       <WideTabBar />
-      <Panel id="charts" shown={shown}>
-        <ResultOverview />
-      </Panel>
-      <Panel id="trades" shown={shown}>
-        <TradesPanel />
-      </Panel>
-      <Panel id="analyze" shown={shown}>
-        <AnalyzePanel />
-      </Panel>
-      <Panel id="experimental" shown={shown}>
-        <ExperimentalPanel />
-      </Panel>
-      <Panel id="text2" shown={shown}>
-        <ChatPanel />
-      </Panel>
-      <Panel id="strategies" shown={shown}>
-        <StrategiesPanel />
-      </Panel>
-      <Panel id="downloads" shown={shown}>
-        <DownloadsPanel />
-      </Panel>
+      <div className="relative">
+        <Panel id="charts" shown={shown} keepLaidOut>
+          <ResultOverview />
+        </Panel>
+        <Panel id="trades" shown={shown}>
+          <TradesPanel />
+        </Panel>
+        <Panel id="analyze" shown={shown}>
+          <AnalyzePanel />
+        </Panel>
+        <Panel id="experimental" shown={shown}>
+          <ExperimentalPanel />
+        </Panel>
+        <Panel id="text2" shown={shown}>
+          <ChatPanel />
+        </Panel>
+        <Panel id="strategies" shown={shown}>
+          <StrategiesPanel />
+        </Panel>
+        <Panel id="downloads" shown={shown}>
+          <DownloadsPanel />
+        </Panel>
+      </div>
     </div>
   );
 }
 
 /**
  * A tab panel stays mounted while hidden, so its own state (page, sorting) survives tab switches.
- * A render fault inside it stays inside it.
+ * A render fault inside it stays inside it. `keepLaidOut`: hidden, the panel stays laid out at its
+ * full width, invisible and zero high, instead of leaving the layout: showing it again (the result
+ * tab after a search from another tab) then neither lays it out anew nor makes its price chart
+ * re-create its canvases, which shrink to nothing under `display: none`.
  */
-function Panel({ id, shown, children }: { id: MobileTab; shown: MobileTab; children: React.ReactNode }) {
+function Panel({ id, shown, keepLaidOut = false, children }: { id: MobileTab; shown: MobileTab; keepLaidOut?: boolean; children: React.ReactNode }) {
+  const hidden = shown !== id;
+  if (!keepLaidOut) {
+    return (
+      <div role="tabpanel" data-panel={id} hidden={hidden}>
+        <PanelBoundary>{children}</PanelBoundary>
+      </div>
+    );
+  }
   return (
-    <div role="tabpanel" data-panel={id} hidden={shown !== id}>
+    <div
+      role="tabpanel"
+      data-panel={id}
+      data-shown={!hidden}
+      aria-hidden={hidden || undefined}
+      inert={hidden}
+      className={cn(hidden && 'invisible absolute inset-x-0 top-0 h-0 overflow-hidden')}
+    >
       <PanelBoundary>{children}</PanelBoundary>
     </div>
   );
