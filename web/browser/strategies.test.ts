@@ -89,6 +89,25 @@ describe('the strategies browser', () => {
     await fill('');
   });
 
+  it('draws a keystroke\'s matches with its text, before the next task', async () => {
+    // No second render of the matches after the typed text: what a keystroke changes is on the page
+    // once React's microtask has run, in the keystroke's own task and frame.
+    const seen = await page.evaluate(async () => {
+      const input = document.querySelector<HTMLInputElement>('[data-testid=strategies-search]')!;
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')!.set!.call(input, 'emacross 600');
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      for (let i = 0; i < 3; i++) await Promise.resolve();
+      const matches = document.querySelector<HTMLElement>('[data-testid=strategies-matches]')!;
+      return {
+        count: document.querySelector('[data-testid=strategies-count]')!.textContent,
+        settled: matches.dataset.settled,
+        ids: [...matches.querySelectorAll('[data-testid=strategy-card]')].map((c) => c.getAttribute('data-id')),
+      };
+    });
+    expect(seen).toEqual({ count: '1 Treffer', settled: 'true', ids: ['ema-cross-600'] });
+    await fill('');
+  });
+
   it('"Referenz" lists only the reference entries', async () => {
     await click(groupButton('Referenz'));
     expect(await groupButton('Referenz').getAttribute('aria-pressed')).toBe('true');

@@ -32,13 +32,32 @@ const mainTasks = (trace) =>
     .filter((e) => e.name === 'RunTask')
     .map((t) => ({ ts: t.ts, cpu: (t.tdur ?? t.dur) / 1000 }))
     .sort((a, b) => b.cpu - a.cpu);
+// Where a keystroke's main-thread time goes, by the trace's own phases (CPU, ms): script (the
+// handlers and React), style recalculation, layout (forced in the key's task or in a frame) and
+// paint (pre-paint, paint, layerize, commit to the compositor). Events nested in one of the same
+// name (a handler dispatching an event) count once.
+const PHASES = { script: ['FunctionCall'], style: ['UpdateLayoutTree'], layout: ['Layout'], paint: ['PrePaint', 'Paint', 'Layerize', 'Commit'] };
+function phaseTimes(events) {
+  const out = {};
+  for (const [phase, names] of Object.entries(PHASES)) {
+    let end = -Infinity;
+    out[phase] = 0;
+    for (const e of events.filter((x) => names.includes(x.name)).sort((a, b) => a.ts - b.ts)) {
+      if (e.ts < end) continue;
+      end = e.ts + e.dur;
+      out[phase] += (e.tdur ?? e.dur) / 1000;
+    }
+  }
+  return out;
+}
 function tasksPerKey(trace) {
   const own = mainThread(trace);
   const tasks = mainTasks(trace);
   const keys = own.filter((e) => e.name === 'EventDispatch' && e.args?.data?.type === 'keydown').map((e) => e.ts).sort((a, b) => a - b);
   return keys.map((from, k) => {
-    const cpu = tasks.filter((t) => t.ts >= from - 1000 && t.ts < (keys[k + 1] ?? Infinity) - 1000).map((t) => t.cpu);
-    return { sum: cpu.reduce((a, b) => a + b, 0), longest: Math.max(0, ...cpu) };
+    const to = (keys[k + 1] ?? Infinity) - 1000;
+    const cpu = tasks.filter((t) => t.ts >= from - 1000 && t.ts < to).map((t) => t.cpu);
+    return { sum: cpu.reduce((a, b) => a + b, 0), longest: Math.max(0, ...cpu), phases: phaseTimes(own.filter((e) => e.ts >= from - 1000 && e.ts < to)) };
   });
 }
 
@@ -218,8 +237,8 @@ async function chromiumFigures() {
     }
 
     // Each keystroke's own work, from the input event to the laid-out matches (filter on the main
-    // thread's core + React render of the cards + layout): the matches render after the typed
-    // text, so the time runs until their list is marked settled and laid out.
+    // thread's core + React render of the cards + layout): the time runs until the list is marked
+    // settled (builds that drew the matches after the typed text mark it late) and laid out.
     const keys = await page.evaluate(
       async ({ typed, reps }) => {
         const input = document.querySelector('[data-testid=strategies-search]');
@@ -292,4 +311,6 @@ const longest = chrome.traced.map((t) => t.longest);
 console.log(`  keystroke, main-thread tasks (trace, key to the next key): CPU together median ${f(median(sums))} ms, max ${f(Math.max(...sums))} ms; longest task median ${f(median(longest))} ms, max ${f(Math.max(...longest))} ms, over 16 ms ${over(longest, 16)} of ${longest.length}`);
 console.log(`    together [${sums.map((x) => x.toFixed(0)).join(' ')}]`);
 console.log(`    longest  [${longest.map((x) => x.toFixed(0)).join(' ')}]`);
+const phase = (name) => chrome.traced.map((t) => t.phases[name]);
+console.log(`    by phase, median / max: ${Object.keys(PHASES).map((name) => `${name} ${f(median(phase(name)))} / ${f(Math.max(...phase(name)))}`).join(' · ')} ms`);
 console.log(`  keystroke (filter + render + layout, until the matches are laid out) median ${f(median(chrome.keys))} ms, max ${f(Math.max(...chrome.keys))} ms, over 16 ms ${over(chrome.keys, 16)} of ${chrome.keys.length}`);

@@ -1,4 +1,4 @@
-import { memo, useDeferredValue, useEffect, useMemo, useState } from 'react';
+import { memo, useEffect, useState } from 'react';
 import type { CatalogCard, CatalogPage, CatalogSize } from '../../../engine/catalog';
 import { cn } from '../../controls/cn';
 import { Card, CardTitle } from '../../shell/Card';
@@ -9,7 +9,7 @@ import { coreRules, deskStore, useDesk } from '../../store';
 /** Cards shown at first and added by each "Weitere 48 laden". */
 export const CARDS_PER_PAGE = 48;
 const ALL_GROUPS = 'alle';
-const NO_CARDS = { group: ALL_GROUPS, search: '', shown: 0 };
+const NO_MATCHES: CatalogPage = { matches: 0, cards: [] };
 
 /**
  * The tab "Strategies": search the catalog, narrow it by group, read each entry's idea and take it
@@ -50,28 +50,29 @@ export const StrategiesPanel = memo(function StrategiesPanel() {
   );
 });
 
-function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
-  const [search, setSearch] = useState('');
-  const [group, setGroup] = useState(ALL_GROUPS);
-  const [shown, setShown] = useState(CARDS_PER_PAGE);
-  // The typed text and the pressed button show at once; the matches follow in a render of their
-  // own that React drops when the next keystroke comes first (the first cards too, after the tab
-  // itself has been drawn). Only the shown cards cross from the core.
-  const query = useDeferredValue(
-    useMemo(() => ({ group, search, shown }), [group, search, shown]),
-    NO_CARDS,
-  );
-  const page = useMemo(() => coreRules().catalogPage(query.group, query.search, query.shown), [query]);
-  const settled = query.group === group && query.search === search && query.shown === shown;
-  const activeName = useDesk((s) => s.cfg.name);
+interface View {
+  group: string;
+  search: string;
+  shown: number;
+  /** The core's answer to group, search and shown; null until the first one. */
+  page: CatalogPage | null;
+}
 
-  const chooseGroup = (id: string) => {
-    setGroup(id);
-    setShown(CARDS_PER_PAGE);
-  };
+const answer = (view: Omit<View, 'page'>): View => ({ ...view, page: coreRules().catalogPage(view.group, view.search, view.shown) });
+
+function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
+  // A keystroke or click asks the core at once and changes one state: the typed text and its
+  // matches are drawn in one render and one frame, not a render of the text and another of the cards.
+  const [view, setView] = useState<View>({ group: ALL_GROUPS, search: '', shown: CARDS_PER_PAGE, page: null });
+  // The first page comes in a render of its own, after the tab itself has been drawn.
+  useEffect(() => setView((v) => (v.page ? v : answer(v))), []);
+  const activeName = useDesk((s) => s.cfg.name);
+  const { group, search, page } = view;
 
   return (
-    <div className="flex flex-col gap-4">
+    // Block flow, not flex: the search field below is a layout boundary only in a block container,
+    // so a typed letter lays out the field alone, not the page around it.
+    <div className="space-y-4">
       <p className="text-sm text-muted" data-testid="strategies-intro">
         {catalog.count} Strategien, davon {catalog.vaultCount} aus dem Zurod-Ezora. Jede Vault-Datei ist auf die
         Indikatoren der Engine gemappt (EMA, RSI, MACD, BOS, FVG, Sweep, RVOL, Regime, Break-even). Übernehmen startet
@@ -80,14 +81,13 @@ function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
       <input
         type="search"
         value={search}
-        onChange={(e) => {
-          setSearch(e.target.value);
-          setShown(CARDS_PER_PAGE);
-        }}
+        onChange={(e) => setView(answer({ group, search: e.target.value, shown: CARDS_PER_PAGE }))}
         placeholder="Strategie suchen …"
         aria-label="Strategie suchen"
         data-testid="strategies-search"
-        className="h-10 w-full rounded-sm border border-border bg-bg px-3 text-sm text-fg outline-none placeholder:text-subtle focus:border-accent/50"
+        // Fixed size and strict containment: its text never changes its size, so editing it is laid
+        // out inside it.
+        className="block h-10 w-full rounded-sm border border-border bg-bg px-3 text-sm text-fg outline-none [contain:strict] placeholder:text-subtle focus:border-accent/50"
       />
       <div className="flex flex-wrap gap-2" role="group" aria-label="Gruppe">
         {[{ id: ALL_GROUPS, label: 'Alle' }, ...catalog.groups].map((g) => (
@@ -96,7 +96,7 @@ function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
             type="button"
             aria-pressed={group === g.id}
             data-group={g.id}
-            onClick={() => chooseGroup(g.id)}
+            onClick={() => setView(answer({ group: g.id, search, shown: CARDS_PER_PAGE }))}
             className={cn(
               'h-8 rounded-sm px-3 text-xs outline-none transition-colors focus-visible:ring-2 focus-visible:ring-accent/50',
               group === g.id ? 'bg-accent text-accent-fg' : 'border border-border text-muted hover:text-fg',
@@ -106,7 +106,12 @@ function StrategyBrowser({ catalog }: { catalog: CatalogSize }) {
           </button>
         ))}
       </div>
-      <Matches page={page} activeName={activeName} settled={settled} onMore={() => setShown((n) => n + CARDS_PER_PAGE)} />
+      <Matches
+        page={page ?? NO_MATCHES}
+        activeName={activeName}
+        settled={page !== null}
+        onMore={() => setView((v) => answer({ group: v.group, search: v.search, shown: v.shown + CARDS_PER_PAGE }))}
+      />
     </div>
   );
 }
@@ -126,7 +131,7 @@ const FIRST_CARDS = 12;
 const firstOf = (next: readonly CatalogCard[], drawn: readonly CatalogCard[]) =>
   drawn.length > 0 || next.length <= FIRST_CARDS ? next : next.slice(0, FIRST_CARDS);
 
-// Redrawn only when the answer, the active strategy or the settled mark change, not on each keystroke.
+// Redrawn only when the answer, the active strategy or the settled mark change.
 const Matches = memo(
   function Matches({ page, activeName, settled, onMore }: MatchesProps) {
     // The first cards of an empty list come at once, the rest in the task after the next frame, so the
@@ -160,7 +165,9 @@ const Matches = memo(
           </p>
         )}
         {drawn.length > 0 && (
-          <div className="grid grid-cols-1 gap-2 md:grid-cols-2">
+          // Rows of two wrapped by flex, not a grid: a grid sizes all its rows from every card before
+          // laying out the changed ones, which made a keystroke's layout about twice as long.
+          <div className="flex flex-wrap gap-2">
             {/* Keyed by slot, not by entry: a new answer rewrites the texts of the slots it keeps
                 instead of building every card's elements anew. */}
             {drawn.map((entry, slot) => (
@@ -192,8 +199,9 @@ interface CardProps {
   active: boolean;
 }
 
-// One grid per card (title and source line at the left, the button at the right across both, the
-// texts below) keeps its elements few: every new card of a keystroke is built, styled and laid out.
+// Few elements and block layout: every card a keystroke changes is styled and laid out anew, and a
+// grid of its own would size its columns from the texts' widths first. The head is a flex row: the
+// texts take the width the button leaves.
 const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
   return (
     <article
@@ -202,21 +210,25 @@ const StrategyCard = memo(function StrategyCard({ entry, active }: CardProps) {
       data-active={active}
       // Cards outside the viewport are neither laid out nor painted until scrolled near.
       className={cn(
-        'grid grid-cols-[minmax(0,1fr)_auto] content-start gap-x-3 rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto]',
+        'min-w-0 rounded-md border p-3 [contain-intrinsic-size:auto_8rem] [content-visibility:auto] [flex:0_0_100%] md:[flex:0_0_calc(50%-0.25rem)]',
         active ? 'border-accent bg-accent/10' : 'border-border bg-surface-2/30',
       )}
     >
-      <div className="text-sm font-medium text-fg break-words">{entry.label}</div>
-      <button
-        type="button"
-        onClick={() => deskStore().getState().loadLibrary(entry.id)}
-        className="row-span-2 h-8 rounded-sm bg-accent px-3 text-xs font-medium text-accent-fg outline-none transition-colors hover:bg-fg focus-visible:ring-2 focus-visible:ring-accent/50"
-      >
-        Übernehmen
-      </button>
-      <div className="font-mono text-[11px] text-subtle break-words">{`${entry.source} · ${timeframeLabel(entry.timeframe)}`}</div>
-      <p className="col-span-2 mt-2 text-xs leading-relaxed text-muted break-words">{entry.thesis}</p>
-      {entry.note && <p className="col-span-2 mt-1 text-[11px] text-subtle break-words">{entry.note}</p>}
+      <div className="flex items-start gap-x-3">
+        <div className="min-w-0 flex-1">
+          <div className="text-sm font-medium text-fg break-words">{entry.label}</div>
+          <div className="font-mono text-[11px] text-subtle break-words">{`${entry.source} · ${timeframeLabel(entry.timeframe)}`}</div>
+        </div>
+        <button
+          type="button"
+          onClick={() => deskStore().getState().loadLibrary(entry.id)}
+          className="h-8 shrink-0 rounded-sm bg-accent px-3 text-xs font-medium text-accent-fg outline-none transition-colors hover:bg-fg focus-visible:ring-2 focus-visible:ring-accent/50"
+        >
+          Übernehmen
+        </button>
+      </div>
+      <p className="mt-2 text-xs leading-relaxed text-muted break-words">{entry.thesis}</p>
+      {entry.note && <p className="mt-1 text-[11px] text-subtle break-words">{entry.note}</p>}
     </article>
   );
 }, sameCard);
