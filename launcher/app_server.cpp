@@ -45,12 +45,17 @@ bool isMalformedRequest(const error_code& ec) {
 }
 
 // Headers on every answer: no type guessing, never inside a frame of another page, no address
-// of the desk passed on to a site it links to.
+// of the desk passed on to a site it links to. And cross-origin isolation (a window of its own,
+// nothing embedded from elsewhere), without which the page may not share memory between threads:
+// the searches run on every core only in an isolated page. The app loads nothing from other
+// origins; its requests to the exchanges are CORS requests, which isolation leaves as they are.
 void setProtectiveHeaders(Response& res) {
   res.set("X-Content-Type-Options", "nosniff");
   res.set("Content-Security-Policy", "frame-ancestors 'none'");
   res.set("X-Frame-Options", "DENY");
   res.set("Referrer-Policy", "no-referrer");
+  res.set("Cross-Origin-Opener-Policy", "same-origin");
+  res.set("Cross-Origin-Embedder-Policy", "require-corp");
 }
 
 class Session;

@@ -19,6 +19,7 @@ Operations lookaheadOps() {
          const int cuts = req.contains("cuts") ? req.at("cuts").get<int>() : kLookaheadCuts;
          SearchOptions options;
          options.tradeFrom = tradeFromArg(req);
+         options.threads = searchThreadsArg(req);
          Evaluator ev(options);
          return lookaheadReportToJson(lookaheadCheck(cfg, bars, ev, std::clamp(cuts, 1, kMaxLookaheadCuts)));
        }},

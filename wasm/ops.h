@@ -53,9 +53,13 @@ SeriesRegistry& registry();
 // {handle, length, first, last, timeframe}.
 json barsInfo(const SharedSeries& s, const std::string& timeframe, const json& req = json::object());
 
-// Search options of a request: one thread, trading from its "from" time, progress leaving the
-// module through Module.onSearchProgress.
+// Search options of a request: its "threads" (searchThreadsArg), trading from its "from" time,
+// progress leaving the module through Module.onSearchProgress.
 SearchOptions reportingSearchOptions(const json& req);
+
+// The threads a search may use: the request's "threads" (the page started that many for this
+// module), 1 without it; a module built without threads evaluates on one whatever it is asked.
+int searchThreadsArg(const json& req);
 
 // The bars of a handle from barsInfo; throws (German) when it was released or is no longer held.
 SharedSeries handleBars(const json& handle);

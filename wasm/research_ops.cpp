@@ -1,6 +1,7 @@
 // Searches on bars handed over as one block in module memory: the tuning hints, the zero-trade
 // search, Auto-Tune and the walk-forward check. The desk runs them in a research worker of their own, so that a newer run
 // can stop a search at once by ending that worker; progress goes out through Module.onSearchProgress.
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -39,9 +40,12 @@ Series blockBars(const json& arg) {
   return out;
 }
 
+int searchThreadsArg(const json& req) { return std::clamp(req.value("threads", 1), 1, 64); }
+
 SearchOptions reportingSearchOptions(const json& req) {
   SearchOptions options;
   options.tradeFrom = tradeFromArg(req);
+  options.threads = searchThreadsArg(req);
   options.progress = [](long long done, long long total) {
     lodrin_search_progress(static_cast<double>(done), static_cast<double>(total));
   };

@@ -32,7 +32,8 @@ namespace lodrin {
 
 struct SearchOptions {
   int threads = 1;  // evaluation threads; 1 evaluates on the caller's thread
-  // Backtests done and planned so far; called serialised, from whichever thread finished one.
+  // Backtests done and planned so far; called on the thread that runs the search (never on a helper
+  // thread), after each of its own backtests and after each fan-out.
   std::function<void(long long done, long long total)> progress;
   const std::atomic<bool>* cancel = nullptr;  // set by the owner to stop the search
   std::size_t cacheBytes = SeriesCache::kDefaultBudget;
@@ -86,12 +87,14 @@ class Evaluator {
   // Runs body(i) for i < n on up to threads_ threads; the first failure by index is rethrown.
   void fanOut(std::size_t n, const std::function<void(std::size_t)>& body);
   void finished();
+  void report();
 
   SearchOptions options_;
   int threads_;
   SeriesCache cache_;
   std::atomic<long long> done_{0}, planned_{0};
   std::mutex progressMutex_;
+  long long reportedDone_ = 0;
 };
 
 template <class R>

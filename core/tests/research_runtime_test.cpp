@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,31 @@ TEST(SearchRuntime, CancelStopsBeforeTheNextCandidateAndProgressCounts) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), std::make_pair(0LL, 6LL));  // the stage is planned before it runs
   for (const auto& [done, total] : seen) EXPECT_LE(done, total);
+}
+
+// Helper threads only count: the search's own thread reports (in the browser a report calls into
+// JavaScript, which a helper thread must not), the figures only grow, and after each stage the
+// report is complete. The pool's threads serve one stage after another.
+TEST(SearchRuntime, ProgressComesFromTheSearchThreadOnlyAndGrows) {
+  const auto bars = lastBuiltin(1500);
+  const auto searchThread = std::this_thread::get_id();
+  std::vector<std::pair<long long, long long>> seen;
+  bool fromHelper = false;
+  Evaluator ev(SearchOptions{.threads = 3, .progress = [&](long long done, long long total) {
+                               fromHelper |= std::this_thread::get_id() != searchThread;
+                               seen.emplace_back(done, total);
+                             }});
+  const auto candidates = emaVariants();
+  const long long n = static_cast<long long>(candidates.size());
+  for (long long stage = 1; stage <= 3; ++stage) {
+    ev.stage(bars, candidates);
+    EXPECT_EQ(seen.back(), std::make_pair(stage * n, stage * n));
+  }
+  EXPECT_FALSE(fromHelper);
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GE(seen[i].first, seen[i - 1].first);
+    EXPECT_LE(seen[i].first, seen[i].second);
+  }
 }
 
 // The same search on one thread and on several gives the same document, byte for byte.

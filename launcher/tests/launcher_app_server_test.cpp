@@ -199,14 +199,17 @@ TEST_F(AppServerOverSockets, AnswersOnlyRequestsAddressedToItself) {
   }
 }
 
-TEST_F(AppServerOverSockets, EveryAnswerCarriesTheProtectiveHeaders) {
+TEST_F(AppServerOverSockets, EveryAnswerCarriesTheProtectiveAndIsolationHeaders) {
   for (const auto& res : {get("/"), get("/data/big.bin.gz", "Range: bytes=0-0\r\n"), get("/assets")}) {
     EXPECT_EQ(res["X-Content-Type-Options"], "nosniff");
     EXPECT_EQ(res["Content-Security-Policy"], "frame-ancestors 'none'");
     EXPECT_EQ(res["Referrer-Policy"], "no-referrer");
+    EXPECT_EQ(res["Cross-Origin-Opener-Policy"], "same-origin");
+    EXPECT_EQ(res["Cross-Origin-Embedder-Policy"], "require-corp");
   }
   const std::string refused = exchange("GET / HTTP/1.1\r\nHost: evil:1\r\n\r\n");
   EXPECT_NE(refused.find("X-Content-Type-Options: nosniff\r\n"), std::string::npos);
+  EXPECT_NE(refused.find("Cross-Origin-Embedder-Policy: require-corp\r\n"), std::string::npos);
 }
 
 // A server of its own with short limits, so time-outs and the cap show within a test.

@@ -1,12 +1,13 @@
 // Speed report of the goal searches and the price-leg search in WebAssembly under Node
 // (`npm run bench:goals` in web/, after `make`): each on the start record (15m, last 14,000 bars)
-// and on the base record (4h, all bars), wall time and the backtests each ran. The desk runs the
-// same module in its research worker on one thread.
+// and on the base record (4h, all bars), wall time and the backtests each ran. THREADS=n (n > 1)
+// times the threaded core on n threads, as the research worker of an isolated page runs it.
 import { loadNodeEngine } from './node-engine.mjs';
 
 const REPS = Number(process.env.REPS ?? 3);
+const THREADS = Number(process.env.THREADS ?? 1);
 
-const { call, load5m, barBlock, callWithBars } = await loadNodeEngine();
+const { call, load5m, barBlock, callWithBars, terminate } = await loadNodeEngine({ threads: THREADS });
 load5m();
 
 const lastBars = (timeframe, count) => barBlock(call('barsForTimeframe', { timeframe }).handle, count);
@@ -41,9 +42,10 @@ for (const [label, search, args] of searches) {
       cpu.push((used.user + used.system) / 1000);
       tested = out.tested;
     }
-    // On a shared machine the CPU time of this one thread is the figure an idle desk would show.
+    // On a shared machine the CPU time (of all threads together) is a bound of what an idle desk shows.
     console.log(
       `${label} · ${record}: ${Math.min(...cpu).toFixed(0)} ms CPU, ${Math.min(...times).toFixed(0)} ms Wand (bestes von ${REPS}), ${tested} Backtests`,
     );
   }
 }
+terminate();

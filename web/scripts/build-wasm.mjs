@@ -1,6 +1,8 @@
 // Compiles the core and the bridge in wasm/ to WebAssembly with Emscripten, incrementally: one
 // object per source under build/wasm/, recompiled only when the source or a header it includes
-// changed. Output: src/engine/generated/lodrin-engine.{mjs,wasm} (not committed).
+// changed. Output (not committed): src/engine/generated/lodrin-engine.{mjs,wasm}, the module every
+// worker runs, and lodrin-engine-mt.{mjs,wasm,worker.js}, the same core with threads, which the
+// research worker runs when the page is cross-origin isolated.
 import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
@@ -13,7 +15,6 @@ const root = path.resolve(web, '..');
 const work = path.join(root, 'build', 'wasm');
 const includeDir = path.join(work, 'include');
 const outDir = path.join(web, 'src', 'engine', 'generated');
-const outJs = path.join(outDir, 'lodrin-engine.mjs');
 
 // Checkouts on one machine share compiled objects through ccache when it is there (paths relative
 // to the checkout, so the cache hits across them).
@@ -21,8 +22,8 @@ const env = { ...process.env, NODE_PATH: '/usr/share/nodejs', CCACHE_BASEDIR: ro
 const ccache = (process.env.PATH ?? '').split(path.delimiter).some((d) => d && fs.existsSync(path.join(d, 'ccache')));
 // Native WebAssembly exceptions: with JavaScript-emulated ones every call that may throw leaves the
 // module through an invoke_* trampoline, which made JSON parsing and the catalog several times slower.
-const compileFlags = ['-std=c++20', '-O3', '-msimd128', '-fwasm-exceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
-const linkFlags = [
+const baseCompileFlags = ['-std=c++20', '-O3', '-msimd128', '-fwasm-exceptions', '-ffp-contract=off', `-I${root}`, `-I${includeDir}`];
+const baseLinkFlags = [
   '-O3',
   '-fwasm-exceptions',
   '-sMODULARIZE=1',
@@ -36,8 +37,28 @@ const linkFlags = [
   '-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8',
 ];
 
+// The threaded variant: every object compiled with -pthread (atomics and shared memory). Its
+// workers are started while the module loads (pthreadPoolSize, set by the page: the threads a
+// search uses minus the research worker's own), because a search blocks the worker that would
+// have to start them. Growing shared memory costs only JavaScript's views of it, which are
+// re-taken after a growth; the core's own code runs as fast.
+const variants = [
+  { name: 'lodrin-engine', compileFlags: baseCompileFlags, linkFlags: baseLinkFlags },
+  {
+    name: 'lodrin-engine-mt',
+    compileFlags: [...baseCompileFlags, '-pthread'],
+    linkFlags: [
+      ...baseLinkFlags.map((f) => (f.startsWith('-sENVIRONMENT=') ? '-sENVIRONMENT=web,worker,node' : f)),
+      '-pthread',
+      '-Wno-pthreads-mem-growth',
+      '-sPTHREAD_POOL_SIZE=Module.pthreadPoolSize',
+      '-sDEFAULT_PTHREAD_STACK_SIZE=2097152',
+    ],
+  },
+];
+
 // Objects are kept per set of compile flags, so a flag change rebuilds everything.
-const objDir = path.join(work, `obj-${crypto.createHash('sha1').update(compileFlags.join(' ')).digest('hex').slice(0, 10)}`);
+const objDirOf = (flags) => path.join(work, `obj-${crypto.createHash('sha1').update(flags.join(' ')).digest('hex').slice(0, 10)}`);
 
 function walk(dir, out = []) {
   if (!fs.existsSync(dir)) return out;
@@ -64,7 +85,7 @@ const vaultSource = path.join(work, 'generated', 'vault_json.cpp');
 
 const mtime = (f) => (fs.existsSync(f) ? fs.statSync(f).mtimeMs : -1);
 
-function objectOf(src) {
+function objectOf(objDir, src) {
   const rel = path.relative(root, src);
   const name = rel.startsWith('..') || path.isAbsolute(rel) ? path.join('ext', path.basename(src)) : rel;
   return path.join(objDir, name.replace(/\.cpp$/, '.o'));
@@ -92,16 +113,16 @@ function run(cmd, args) {
   });
 }
 
-async function compileAll(sources) {
-  const queue = sources.filter((s) => isStale(s, objectOf(s)));
+// Compiles every stale object of every variant, the jobs shared across variants.
+async function compileAll(tasks) {
+  const queue = tasks.filter(({ src, obj }) => isStale(src, obj));
   const jobs = Math.max(1, Math.min(Number(process.env.JOBS) || 2, os.cpus().length));
   let failed = null;
   const worker = async () => {
     while (queue.length && !failed) {
-      const src = queue.shift();
-      const obj = objectOf(src);
+      const { src, obj, compileFlags } = queue.shift();
       fs.mkdirSync(path.dirname(obj), { recursive: true });
-      console.log(`em++ ${path.relative(root, src)}`);
+      console.log(`em++ ${compileFlags.includes('-pthread') ? '-pthread ' : ''}${path.relative(root, src)}`);
       try {
         const args = [...compileFlags, '-MMD', '-MF', obj.replace(/\.o$/, '.d'), '-c', src, '-o', obj];
         await (ccache ? run('ccache', ['em++', ...args]) : run('em++', args));
@@ -120,10 +141,11 @@ async function main() {
   if (!fs.existsSync(nlohmann)) fs.symlinkSync('/usr/include/nlohmann', nlohmann);
 
   fs.mkdirSync(outDir, { recursive: true });
-  fs.writeFileSync(
-    path.join(outDir, 'lodrin-engine.d.mts'),
-    'declare const createLodrinEngine: (options?: object) => Promise<unknown>;\nexport default createLodrinEngine;\n',
-  );
+  for (const { name } of variants)
+    fs.writeFileSync(
+      path.join(outDir, `${name}.d.mts`),
+      'declare const createLodrinEngine: (options?: object) => Promise<unknown>;\nexport default createLodrinEngine;\n',
+    );
 
   if (fs.existsSync(embedScript)) {
     if (mtime(datasetSource) < Math.max(mtime(datasetCsv), mtime(datasetEnds), mtime(embedScript))) {
@@ -142,12 +164,19 @@ async function main() {
     coreSources.push(vaultSource);
   }
 
-  await compileAll([...coreSources, ...bridgeSources]);
+  const sources = [...coreSources, ...bridgeSources];
+  await compileAll(
+    variants.flatMap((v) => sources.map((src) => ({ src, obj: objectOf(objDirOf(v.compileFlags), src), compileFlags: v.compileFlags }))),
+  );
+  for (const v of variants) await link(v);
+}
 
-  const coreObjects = coreSources.map(objectOf);
-  const bridgeObjects = bridgeSources.map(objectOf);
-  const archive = path.join(work, 'liblodrin_core.a');
-  const archiveList = path.join(work, 'liblodrin_core.list');
+async function link({ name, compileFlags, linkFlags }) {
+  const objDir = objDirOf(compileFlags);
+  const coreObjects = coreSources.map((s) => objectOf(objDir, s));
+  const bridgeObjects = bridgeSources.map((s) => objectOf(objDir, s));
+  const archive = path.join(objDir, 'liblodrin_core.a');
+  const archiveList = path.join(objDir, 'liblodrin_core.list');
   const listText = coreObjects.join('\n');
   const archiveStale =
     !fs.existsSync(archive) ||
@@ -159,11 +188,12 @@ async function main() {
     fs.writeFileSync(archiveList, listText);
   }
 
+  const outJs = path.join(outDir, `${name}.mjs`);
   const outWasm = outJs.replace(/\.mjs$/, '.wasm');
   const inputs = [archive, ...bridgeObjects, fileURLToPath(import.meta.url)];
   if (!fs.existsSync(outWasm) || inputs.some((f) => mtime(f) > mtime(outJs))) {
     fs.mkdirSync(outDir, { recursive: true });
-    console.log('em++ -o src/engine/generated/lodrin-engine.mjs');
+    console.log(`em++ -o src/engine/generated/${name}.mjs`);
     await run('em++', [...linkFlags, ...bridgeObjects, archive, '-o', outJs]);
   }
 }

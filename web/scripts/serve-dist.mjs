@@ -1,5 +1,7 @@
 // A static server over dist/ on 127.0.0.1 with an OS-assigned port, answering unknown paths with
-// the start page (as the launcher does). Used by the browser tests and the timing script.
+// the start page and cross-origin isolated (as the launcher does: the research worker's threads
+// need it; `isolated: false` serves it as a plain origin, where they run on one thread). Used by
+// the browser tests and the timing scripts.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -14,7 +16,7 @@ const TYPES = {
   '.gz': 'application/gzip',
 };
 
-export function serveDist(dist) {
+export function serveDist(dist, { isolated = true } = {}) {
   const root = path.resolve(dist);
   const server = http.createServer((req, res) => {
     const urlPath = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -22,7 +24,10 @@ export function serveDist(dist) {
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || fs.statSync(file).isDirectory()) {
       file = path.join(root, 'index.html');
     }
-    res.writeHead(200, { 'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream' });
+    res.writeHead(200, {
+      'content-type': TYPES[path.extname(file)] ?? 'application/octet-stream',
+      ...(isolated ? { 'cross-origin-opener-policy': 'same-origin', 'cross-origin-embedder-policy': 'require-corp' } : {}),
+    });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => {

@@ -132,7 +132,8 @@ export interface ResearchRequest {
   args?: object;
 }
 
-/** Runs a search's core operation on a core instance, with the bar block copied into its memory. */
+/** Runs a search's core operation on a core instance (on all the threads it has), with the bar block
+ * copied into its memory. */
 export function runSearch(
   core: EngineModule,
   search: SearchKind,
@@ -141,7 +142,8 @@ export function runSearch(
   from?: number,
   args?: object,
 ): unknown {
-  const request = GOAL_KINDS.includes(search) ? { search, cfg, from, args: args ?? {} } : { search, cfg, from };
+  const { threads } = core;
+  const request = GOAL_KINDS.includes(search) ? { search, cfg, from, threads, args: args ?? {} } : { search, cfg, from, threads };
   return core.callWithDoubles(searchOp(search), request, 'bars', bars.columns, bars.length);
 }
 
