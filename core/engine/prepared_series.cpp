@@ -154,21 +154,32 @@ void closePass(std::span<const Bar> bars, const CloseEma* emas, double atrLength
   std::array<price_detail::EmaStep, K> steps{[&]<std::size_t... J>(std::index_sequence<J...>) {
     return std::array<price_detail::EmaStep, K>{price_detail::EmaStep(emas[J].length)...};
   }(std::make_index_sequence<K>())};
+  // The outputs grow one block at a time inside their reserved size: the zeros a resize writes
+  // then land in a block that is in cache and is overwritten at once, instead of a pass of their
+  // own over every output (on the 5-minute series that pass moved as many bytes as the bars).
   std::array<double*, K> out;
   for (std::size_t j = 0; j < K; ++j) {
-    emas[j].out->resize(n);
+    emas[j].out->clear();
+    emas[j].out->reserve(n);
     out[j] = emas[j].out->data();
   }
   price_detail::RmaStep smooth(atLeast(atrLength, 2.0));
   double* atr = nullptr;
   if (atrOut) {
-    atrOut->resize(n);
+    atrOut->clear();
+    atrOut->reserve(n);
     atr = atrOut->data();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    const Bar& b = bars[i];
-    for (std::size_t j = 0; j < K; ++j) out[j][i] = steps[j](b.c);
-    if (atr) atr[i] = smooth(price_detail::trueRangeAt(b.h, b.l, i > 0 ? bars[i - 1].c : 0.0, i == 0));
+  constexpr std::size_t kBlock = 512;
+  for (std::size_t from = 0; from < n; from += kBlock) {
+    const std::size_t to = std::min(n, from + kBlock);
+    for (std::size_t j = 0; j < K; ++j) emas[j].out->resize(to);
+    if (atrOut) atrOut->resize(to);
+    for (std::size_t i = from; i < to; ++i) {
+      const Bar& b = bars[i];
+      for (std::size_t j = 0; j < K; ++j) out[j][i] = steps[j](b.c);
+      if (atr) atr[i] = smooth(price_detail::trueRangeAt(b.h, b.l, i > 0 ? bars[i - 1].c : 0.0, i == 0));
+    }
   }
 }
 

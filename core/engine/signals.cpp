@@ -1,6 +1,7 @@
 #include "core/engine/signals.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "core/engine/signal_families.h"
@@ -520,6 +521,8 @@ void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupB
 }  // namespace
 
 void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBits* out) {
+  const std::size_t first = from;
+  SetupBits* const bits = out;
   if (from == 0 && to > 0) {
     *out++ = kNoSetup;  // bar 0 has no previous bar and never gives a setup
     from = 1;
@@ -529,6 +532,21 @@ void setupBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBi
     setupBlock(in, from, end, out);
     out += end - from;
     from = end;
+  }
+  // A setup fills at the next bar and sizes its stop from that bar's ATR. On long series that
+  // column has left the cache by the time the bar loop gets there (the series are prepared before
+  // the run, or kept from an earlier one), so those values are fetched while the loop walks on.
+  // Four bars' bits are tested at once: most bars fire nothing. (Written out here: GCC drops a
+  // call to a function that only prefetches.)
+  constexpr std::uint64_t kAnyOfFour = std::uint64_t{kMayFire} * 0x0001000100010001u;
+  const std::span<const double> atr = in.series.atr;
+  const std::size_t count = to - first;
+  for (std::size_t k = 0; k < count; k += 4) {
+    std::uint64_t four = kAnyOfFour;
+    if (k + 4 <= count) std::memcpy(&four, bits + k, sizeof four);
+    if (!(four & kAnyOfFour)) continue;
+    for (std::size_t j = k; j < std::min(k + 4, count); ++j)
+      if ((bits[j] & kMayFire) && first + j + 1 < atr.size()) __builtin_prefetch(&atr[first + j + 1]);
   }
 }
 
