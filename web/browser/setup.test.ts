@@ -190,8 +190,9 @@ describe('the setup panel in the browser', () => {
     await ha.getByRole('button', { name: 'Marubozu → nächstes Open' }).click();
     expect(await ha.getByRole('button', { name: 'Marubozu → nächstes Open' }).getAttribute('data-variant')).toBe('default');
     expect(await ha.locator('[data-slot=ha-preset-hint]').innerText()).toBe('Gleiche Setup-Kerze, Fill am Open der nächsten Kerze.');
-    expect(await input('haEmaSignal').inputValue()).toBe('110');
-    expect(await input('haWaitBars').inputValue()).toBe('1');
+    // The fields take the preset's values in a render after the click: read once they settled.
+    await expect.poll(() => input('haEmaSignal').inputValue(), { timeout: 10_000 }).toBe('110');
+    await expect.poll(() => input('haWaitBars').inputValue(), { timeout: 10_000 }).toBe('1');
     await ha.getByLabel('Einstieg').selectOption('ema_close');
     expect(await ha.locator('[data-variant=default]').count()).toBe(0);
     expect(await ha.locator('[data-slot=ha-preset-hint]').innerText()).toBe('Eigene Kombination aus Docht, ganzer Kerze und Entry-Modus.');
