@@ -58,7 +58,8 @@ describe('the strategies browser', () => {
       new RegExp(`^${LIBRARY + VAULT} Strategien, davon ${VAULT} aus dem Zurod-Ezora\\. Jede Vault-Datei ist auf`),
     );
     expect(await matchCount()).toBe(`${LIBRARY + VAULT} Treffer`);
-    expect(await cards().count()).toBe(48);
+    // The first fill draws the cards in view first and the rest a frame later.
+    await expect.poll(() => cards().count(), { timeout: 10_000 }).toBe(48);
     expect(await cards().first().getAttribute('data-id')).toBe('btc-hybrid');
     expect(await cards().first().innerText()).toContain('BtcHybrid.py · 1H');
     expect(await groupButton('Alle').getAttribute('aria-pressed')).toBe('true');
