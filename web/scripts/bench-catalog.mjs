@@ -61,6 +61,38 @@ function tasksPerKey(trace) {
   });
 }
 
+// Long tasks and the event timing of every event of 16 ms or more (the browser's floor), from the
+// event's timestamp to the next paint after its handlers.
+const watchEvents = (page) =>
+  page.evaluate(() => {
+    window.__catalogLong = [];
+    window.__catalogEvents = [];
+    new PerformanceObserver((l) => window.__catalogLong.push(...l.getEntries().map((e) => ({ start: e.startTime, ms: e.duration })))).observe({ type: 'longtask', buffered: true });
+    new PerformanceObserver((l) =>
+      window.__catalogEvents.push(
+        ...l.getEntries().map((e) => ({ name: e.name, start: e.startTime, ms: e.duration, handler: e.processingEnd - e.processingStart })),
+      ),
+    ).observe({ type: 'event', durationThreshold: 16, buffered: true });
+  });
+
+// TYPED typed REPS times as a user types (60 ms apart) into an input, cleared between rounds.
+async function typeInto(page, input) {
+  const from = await page.evaluate(() => performance.now());
+  for (let r = 0; r < REPS; r++) {
+    await input.fill('');
+    await input.focus();
+    await page.keyboard.type(TYPED, { delay: 60 });
+    await page.waitForTimeout(200);
+  }
+  return page.evaluate(
+    (from) => ({
+      long: window.__catalogLong.filter((e) => e.start >= from).map((e) => e.ms),
+      slow: window.__catalogEvents.filter((e) => e.start >= from && ['keydown', 'keypress', 'input', 'keyup', 'beforeinput'].includes(e.name)),
+    }),
+    from,
+  );
+}
+
 function nativeFigures() {
   const out = execFileSync(path.join(root, 'build', 'lodrin-bench'), ['--benchmark_filter=^BM_Catalog', '--benchmark_format=json'], {
     encoding: 'utf8',
@@ -152,16 +184,7 @@ async function chromiumFigures() {
     // In the page, watched by the browser itself: long tasks (over 50 ms) from the click on the
     // tab to its first cards, and the event timing of every keystroke (from the key press to the
     // next paint; the browser reports those of 16 ms and more).
-    await page.evaluate(() => {
-      window.__catalogLong = [];
-      window.__catalogEvents = [];
-      new PerformanceObserver((l) => window.__catalogLong.push(...l.getEntries().map((e) => ({ start: e.startTime, ms: e.duration })))).observe({ type: 'longtask', buffered: true });
-      new PerformanceObserver((l) =>
-        window.__catalogEvents.push(
-          ...l.getEntries().map((e) => ({ name: e.name, start: e.startTime, ms: e.duration, handler: e.processingEnd - e.processingStart })),
-        ),
-      ).observe({ type: 'event', durationThreshold: 16, buffered: true });
-    });
+    await watchEvents(page);
     // The main thread's CPU time (Chromium's own count), which other work on a loaded machine
     // does not inflate as it inflates wall time.
     const cdp = await page.context().newCDPSession(page);
@@ -205,22 +228,22 @@ async function chromiumFigures() {
         keyCpu.push((await threadMs()) - a - idleMs);
       }
     }
-    const typeFrom = await page.evaluate(() => performance.now());
-    let keystrokes = 0;
-    for (let r = 0; r < REPS; r++) {
-      await search.fill('');
-      await search.focus();
-      await page.keyboard.type(TYPED, { delay: 60 });
-      keystrokes += TYPED.length;
-      await page.waitForTimeout(200);
-    }
-    const typing = await page.evaluate(
-      (from) => ({
-        long: window.__catalogLong.filter((e) => e.start >= from).map((e) => e.ms),
-        slow: window.__catalogEvents.filter((e) => e.start >= from && ['keydown', 'keypress', 'input', 'keyup', 'beforeinput'].includes(e.name)),
-      }),
-      typeFrom,
-    );
+    const typing = await typeInto(page, search);
+    const keystrokes = REPS * TYPED.length;
+    // The same typing into inputs that do nothing with a key: one added to the desk, and one on
+    // an empty page. What they show is the browser's own time from a key to the next frame here.
+    await page.evaluate(() => {
+      const bare = document.createElement('input');
+      bare.id = 'bare-input';
+      bare.style.cssText = 'position:fixed;left:0;bottom:0;width:200px;z-index:99';
+      document.body.append(bare);
+    });
+    const bareDesk = await typeInto(page, page.locator('#bare-input'));
+    const empty = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    await empty.setContent('<input id="bare-input">');
+    await watchEvents(empty);
+    const bareEmpty = await typeInto(empty, empty.locator('#bare-input'));
+    await empty.close();
 
     // The same keystrokes under Chromium's tracing, 250 ms apart, each alone on the main thread.
     const traced = [];
@@ -271,7 +294,7 @@ async function chromiumFigures() {
       },
       { typed: TYPED, reps: REPS },
     );
-    return { readyMs, worker, openMs, openCpuMs, openLong, openTasks, keyCpu, idleMs, keystrokes, typing, traced, keys };
+    return { readyMs, worker, openMs, openCpuMs, openLong, openTasks, keyCpu, idleMs, keystrokes, typing, bareDesk, bareEmpty, traced, keys };
   } finally {
     await close();
     await server.close();
@@ -306,6 +329,14 @@ console.log(`    its longest main-thread tasks (trace, CPU) [${chrome.openTasks.
 const slow = chrome.typing.slow;
 console.log(`  typed ${chrome.keystrokes} keystrokes: events of 16 ms or more ${slow.length} (max ${f(Math.max(0, ...slow.map((e) => e.ms)))} ms, handler max ${f(Math.max(0, ...slow.map((e) => e.handler)))} ms), long tasks [${chrome.typing.long.map((x) => x.toFixed(0)).join(', ')}] ms`);
 for (const e of slow) console.log(`    ${e.name} ${e.ms} ms (handler ${f(e.handler)} ms)`);
+// Key presses (keydown) that reached the screen in more than one frame, as counts per duration.
+const keydowns = (t) => {
+  const by = {};
+  for (const e of t.slow.filter((x) => x.name === 'keydown' && x.ms > 16)) by[e.ms] = (by[e.ms] ?? 0) + 1;
+  const n = Object.values(by).reduce((a, b) => a + b, 0);
+  return `${n} of ${chrome.keystrokes}` + (n ? ` (${Object.entries(by).map(([ms, k]) => `${k} at ${ms} ms`).join(', ')})` : '');
+};
+console.log(`  key press → next paint over 16 ms (event timing, keydown): Strategies search ${keydowns(chrome.typing)}; an input without handlers in the desk ${keydowns(chrome.bareDesk)}; on an empty page ${keydowns(chrome.bareEmpty)}`);
 const sums = chrome.traced.map((t) => t.sum);
 const longest = chrome.traced.map((t) => t.longest);
 console.log(`  keystroke, main-thread tasks (trace, key to the next key): CPU together median ${f(median(sums))} ms, max ${f(Math.max(...sums))} ms; longest task median ${f(median(longest))} ms, max ${f(Math.max(...longest))} ms, over 16 ms ${over(longest, 16)} of ${longest.length}`);

@@ -108,6 +108,12 @@ try {
         longTasks: tasks.length,
         longest: tasks.reduce((m, t) => Math.max(m, t.duration), 0),
         blocked: tasks.reduce((s, t) => s + t.duration, 0),
+        // Where each long task fell: while the search ran, or how long after the result showed.
+        where: tasks.map((t) =>
+          searchEnd !== undefined && t.start < searchEnd
+            ? `${t.duration.toFixed(0)} ms in der Suche`
+            : `${t.duration.toFixed(0)} ms ${end ? `${(t.start - end.at).toFixed(0)} ms nach dem Ergebnis` : ''}`,
+        ),
       };
     }, { from: t0, after: AFTER_MS });
     return { ...figures, cpu: trace.cpu, longestCpu: trace.longestCpu };
@@ -127,6 +133,7 @@ try {
         (runs.some((r) => r.search !== null) ? `, Suche ${list(runs, 'search')}` : '') +
         (best.drawn !== null ? `, Charts gezeichnet nach ${list(runs, 'drawn')}` : '') +
         `; Long Tasks je Lauf ${runs.map((r) => r.longTasks).join('/')}, längster ${ms(longest)}, blockiert ${list(runs, 'blocked')}` +
+        (runs.some((r) => r.where.length) ? ` (${runs.flatMap((r) => r.where).join('; ')})` : '') +
         `; Hauptthread-CPU je Lauf ${list(runs, 'cpu')}, längster Task ${list(runs, 'longestCpu')} CPU; Last ${load.toFixed(1)}`,
     );
     rows.push({ name, tf, bars, runs, best, longest, target, load });
