@@ -6,7 +6,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { launchBrowser, waitForRun } from './desk';
+import { launchBrowser, waitForRun, waitForStartUpdate } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -41,7 +41,7 @@ describe('the Analyze tab in the browser', () => {
     page = await context.newPage();
     page.on('pageerror', (e) => pageErrors.push(e.message));
     await page.goto(app.url);
-    await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+    await waitForStartUpdate(page);
   });
 
   afterAll(async () => {

@@ -7,6 +7,17 @@ export async function launchBrowser(): Promise<Browser> {
   return (await launchChromium()).browser;
 }
 
+/**
+ * Waits until the desk is up and the quiet market update it starts with has ended: offline, as the
+ * tests let no request leave the desk. That update disables the run button while it lasts, and a
+ * click that Playwright aims at the enabled button just as the update begins lands on a disabled
+ * one: it resolves without an error and no run starts.
+ */
+export async function waitForStartUpdate(page: Page): Promise<void> {
+  await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+  await page.getByTestId('offline-mark').waitFor({ timeout: 60_000 });
+}
+
 /** Waits until the result column is busy (if the run starts at all) and then idle again. */
 export async function waitForRun(page: Page): Promise<void> {
   const column = page.locator('#desk-ergebnis');
@@ -54,13 +65,14 @@ export async function clickAtFirstProgress(page: Page, start: () => Promise<void
   return (await atFirstProgress(page, start, selector, text, true)).progress;
 }
 
-/** A page of the served desk at 1440×900 in German and UTC; requests leave only to the desk itself,
- * and page errors are collected into `errors`. */
+/** A page of the served desk at 1440×900 in German and UTC once its start update has ended;
+ * requests leave only to the desk itself, and page errors are collected into `errors`. */
 export async function openDesk(browser: Browser, url: string, errors: string[]): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale: 'de-DE', timezoneId: 'UTC' });
   await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
   const page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(url);
+  await waitForStartUpdate(page);
   return page;
 }

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { launchBrowser, openDesk } from './desk';
+import { launchBrowser, openDesk, waitForStartUpdate } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 const PIN_KEY = 'lodrin-pinned-run';
@@ -44,7 +44,6 @@ describe('price chart, lookahead check and pinned run in the browser', () => {
     app = await serveApp();
     browser = await launchBrowser();
     page = await openDesk(browser, app.url, pageErrors);
-    await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
   });
 
   afterAll(async () => {
@@ -111,14 +110,14 @@ describe('price chart, lookahead check and pinned run in the browser', () => {
 
   it('keeps the pin across a reload and drops a stored pin of an older format', async () => {
     await page.reload();
-    await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+    await waitForStartUpdate(page);
     await page.getByLabel('Timeframe').selectOption('4h');
     await run();
     await page.getByTestId('pin-deltas').waitFor();
 
     await page.evaluate((k) => localStorage.setItem(k, JSON.stringify({ v: 0, equity: [1, 2, 3] })), PIN_KEY);
     await page.reload();
-    await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+    await waitForStartUpdate(page);
     await page.getByLabel('Timeframe').selectOption('4h');
     await run();
     await page.getByTestId('pin-run').waitFor();

@@ -7,7 +7,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, waitForRun } from './desk';
+import { launchBrowser, waitForRun, waitForStartUpdate } from './desk';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
@@ -30,11 +30,16 @@ async function openDesk(context: BrowserContext, errors: string[]): Promise<Page
   const page = await context.newPage();
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto(app.url);
-  await page.getByRole('button', { name: 'Backtest starten' }).waitFor({ timeout: 60_000 });
+  await waitForStartUpdate(page);
   await page.getByLabel('Timeframe').selectOption('4h');
   await page.getByRole('button', { name: 'Backtest starten' }).click();
   await waitForRun(page);
-  await page.locator('[data-testid=price-chart][data-loaded=true]').waitFor({ timeout: 60_000 });
+  // A chart that never fills says what the result column showed instead (no result, an error, the
+  // chart's own failure or its waiting text).
+  await page.locator('[data-testid=price-chart][data-loaded=true]').waitFor({ timeout: 60_000 }).catch(async (e: Error) => {
+    const column = await page.locator('#desk-ergebnis').innerText().catch(() => '');
+    throw new Error(`${e.message}\nresult column: ${column.slice(0, 600)}`);
+  });
   return page;
 }
 
@@ -226,17 +231,29 @@ describe('the price chart on a phone (390×844, touch)', () => {
     const before = Number((await chart.getAttribute('data-visible'))!.split('-')[0]);
     const cdp = await page.context().newCDPSession(page);
     const y = box.y + box.height / 2;
-    const touch = (type: 'touchStart' | 'touchMove' | 'touchEnd', x: number) =>
-      cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y }] });
-    await touch('touchStart', box.x + 60);
-    for (let x = 80; x <= 300; x += 20) await touch('touchMove', box.x + x);
-    await touch('touchEnd', box.x + 300);
-    await expect.poll(async () => Number((await chart.getAttribute('data-visible'))!.split('-')[0]), { timeout: 15_000 }).toBeLessThan(before);
+    const touch = (type: 'touchStart' | 'touchMove' | 'touchEnd', x: number, at = y) =>
+      cdp.send('Input.dispatchTouchEvent', { type, touchPoints: type === 'touchEnd' ? [] : [{ x, y: at }] });
+    // A gesture's events go out together: a finger resting 240 ms after touching down is a long
+    // press to the library (its crosshair then follows the finger, the chart neither pans nor takes
+    // a tap), and under load the round trips between single events take that long. A drag the
+    // library still took for a long press (a long task between the events) is repeated.
+    const drag = () =>
+      Promise.all([
+        touch('touchStart', box.x + 60),
+        ...Array.from({ length: 12 }, (_, i) => touch('touchMove', box.x + 80 + 20 * i)),
+        touch('touchEnd', box.x + 300),
+      ]);
+    await expect
+      .poll(async () => {
+        await drag();
+        return Number((await chart.getAttribute('data-visible'))!.split('-')[0]);
+      }, { timeout: 15_000, intervals: [500] })
+      .toBeLessThan(before);
 
     const ids = await tradeIds(page);
     const marker = await entryMarker(page, ids.at(-1)!);
     // A finger lands beside the small arrow: within reach, the nearest marker's trade.
-    await page.touchscreen.tap(marker.x + 7, marker.y + 5);
+    await Promise.all([touch('touchStart', marker.x + 7, marker.y + 5), touch('touchEnd', marker.x + 7, marker.y + 5)]);
     await expect.poll(() => focusLine(page), { timeout: 15_000 }).toMatch(new RegExp(`^${marker.id.split('-')[1].toUpperCase()} `));
     await page.getByTestId('price-chart-card').screenshot({ path: path.join(artifacts, 'price-chart-390x844.png') });
     expect(errors).toEqual([]);

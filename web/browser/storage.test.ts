@@ -3,7 +3,7 @@
 import { type Browser, type BrowserContext, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { serveApp, type ServedApp } from './serveApp';
-import { launchBrowser } from './desk';
+import { launchBrowser, waitForStartUpdate } from './desk';
 
 const SAVE_FAILED = 'Speichern fehlgeschlagen — Browser-Speicher voll';
 
@@ -40,6 +40,7 @@ describe('the desk over a hostile local storage', () => {
     page = await context.newPage();
     page.on('pageerror', (e) => pageErrors.push(e.message));
     await page.goto(app.url);
+    await waitForStartUpdate(page);
   });
 
   afterAll(async () => {

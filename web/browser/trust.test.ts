@@ -7,7 +7,7 @@ import path from 'node:path';
 import { type Browser, type Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { repoDir, serveApp, type ServedApp } from './serveApp';
-import { launchBrowser, waitForRun } from './desk';
+import { launchBrowser, waitForRun, waitForStartUpdate } from './desk';
 
 const artifacts = path.join(repoDir, 'test-artifacts');
 
@@ -15,7 +15,7 @@ let app: ServedApp;
 let browser: Browser;
 const pageErrors: string[] = [];
 
-/** A fresh offline page at the given size, in an English browser: the dates must not follow it. */
+/** A fresh offline page at the given size, in an English browser (the dates must not follow it), once its start update has ended. */
 async function openDesk(width: number, height: number): Promise<Page> {
   const context = await browser.newContext({ viewport: { width, height }, locale: 'en-US', timezoneId: 'America/New_York' });
   await context.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
@@ -23,6 +23,7 @@ async function openDesk(width: number, height: number): Promise<Page> {
   page.on('pageerror', (e) => pageErrors.push(e.message));
   await page.goto(app.url);
   await page.locator('[data-slot=setup-panel]').waitFor();
+  await waitForStartUpdate(page);
   return page;
 }
 
