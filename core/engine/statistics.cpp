@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/engine/position.h"
-#include "core/text/fixed_point.h"
 
 namespace lodrin {
 namespace {
@@ -28,7 +27,11 @@ std::size_t pointIndex(std::size_t k, std::size_t count, std::size_t limit) {
   if (limit == 1) return 0;
   const double span = static_cast<double>(count - 1);
   const double steps = static_cast<double>(limit - 1);
-  return static_cast<std::size_t>(roundHalfUp(static_cast<double>(k) * span / steps));
+  // roundHalfUp of a value in [0, count - 1]: the cast truncates, which is floor here, and the
+  // difference is exact, so this is the same index without a call per kept point.
+  const double x = static_cast<double>(k) * span / steps;
+  const auto down = static_cast<std::size_t>(x);
+  return x - static_cast<double>(down) >= 0.5 ? down + 1 : down;
 }
 constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
 

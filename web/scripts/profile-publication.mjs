@@ -20,6 +20,8 @@ const REPS = Number(process.env.REPS ?? 2);
 const TOP = Number(process.env.TOP ?? 25);
 const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
 const THREADS = process.env.THREADS === '1';
+// INCLUSIVE=1: also the components a long task's time went to, callees included (unminified build).
+const INCLUSIVE = process.env.INCLUSIVE === '1';
 const TF_BUTTONS = { '1m': '1 Min', '5m': '5 Min', '15m': '15 Min', '1h': '1H', '4h': '4H', '8h': '8H', '1d': '1D' };
 
 const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
@@ -139,5 +141,21 @@ function report(rep, events, profile) {
     }
     for (const [key, us] of [...fn.entries()].sort((a, b) => b[1] - a[1]).slice(0, TOP))
       console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  js ${key}`);
+    if (!INCLUSIVE) continue;
+    // Inclusive time of the components (capitalised names; an unminified build has them) whose
+    // render or effects the task's samples were in, each counted once per sample.
+    const comp = new Map();
+    for (let i = 0; i < profile.samples.length; i++) {
+      if (times[i] < task.ts || times[i] > end) continue;
+      const dt = (times[i + 1] ?? times[i]) - times[i];
+      const seen = new Set();
+      for (let id = profile.samples[i]; id !== undefined; id = parent.get(id)) {
+        const name = nodes.get(id).callFrame.functionName;
+        if (/^[A-Z][A-Za-z0-9]+$/.test(name) && !seen.has(name)) seen.add(name);
+      }
+      for (const name of seen) comp.set(name, (comp.get(name) ?? 0) + dt);
+    }
+    for (const [name, us] of [...comp.entries()].sort((a, b) => b[1] - a[1]).slice(0, TOP))
+      console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  inklusive ${name}`);
   }
 }

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Copy } from 'lucide-react';
+import type { BacktestResult, StrategyConfig } from '../../../engine/types';
 import { Button } from '../../controls/Button';
 import { coreRules, useDesk } from '../../store';
 import { buildBotPrompt } from './botPrompt';
@@ -23,6 +24,14 @@ async function copyText(text: string): Promise<void> {
   }
 }
 
+/** The brief for the configuration as the panel shows it (`normalized` when known) and its result. */
+function promptText(cfg: StrategyConfig, normalized: StrategyConfig | null, result: BacktestResult | null): string {
+  const rules = coreRules();
+  const label = rules.tables().timeframes.find((t) => t.id === cfg.timeframe)?.label ?? cfg.timeframe;
+  const brief = normalized ?? rules.normalizeConfig(cfg);
+  return buildBotPrompt(brief, result, label, rules.tables().signalFamilies, rules.fixedMargin(brief));
+}
+
 /** The foot of the setup panel: the execution brief for the bot, shown and copied on request. */
 export function BotPromptSection() {
   const cfg = useDesk((s) => s.cfg);
@@ -32,19 +41,16 @@ export function BotPromptSection() {
   const [copied, setCopied] = useState(false);
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
-  const text = useMemo(() => {
-    const rules = coreRules();
-    const label = rules.tables().timeframes.find((t) => t.id === cfg.timeframe)?.label ?? cfg.timeframe;
-    const brief = normalized ?? rules.normalizeConfig(cfg);
-    return buildBotPrompt(brief, result, label, rules.tables().signalFamilies, rules.fixedMargin(brief));
-  }, [cfg, normalized, result]);
+  // Written only while it shows: closed, the section costs nothing when a result or the
+  // configuration changes (every publication re-rendered it); the button writes it when pressed.
+  const text = useMemo(() => (open ? promptText(cfg, normalized, result) : ''), [open, cfg, normalized, result]);
 
   useEffect(() => () => {
     if (timer.current) clearTimeout(timer.current);
   }, []);
 
-  const copy = async () => {
-    await copyText(text);
+  const copy = async (value: string) => {
+    await copyText(value);
     setCopied(true);
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => setCopied(false), COPIED_FLAG_MS);
@@ -57,7 +63,7 @@ export function BotPromptSection() {
         className="w-full"
         onClick={() => {
           setOpen(true);
-          void copy();
+          void copy(open ? text : promptText(cfg, normalized, result));
         }}
       >
         <Copy className="size-4" aria-hidden />
@@ -79,7 +85,7 @@ export function BotPromptSection() {
             onFocus={(e) => e.currentTarget.select()}
             className="w-full resize-y rounded-sm border border-border bg-bg p-2 font-mono text-[11px] leading-relaxed text-fg outline-none focus:border-accent/50 focus:ring-2 focus:ring-accent/30"
           />
-          <Button variant="outline" size="sm" onClick={() => void copy()}>
+          <Button variant="outline" size="sm" onClick={() => void copy(text)}>
             <Copy className="size-3.5" aria-hidden />
             {copied ? 'In Zwischenablage kopiert' : 'Prompt kopieren'}
           </Button>
