@@ -88,7 +88,8 @@ function report(rep, events, profile) {
   const tasks = all.filter((e) => e.dur > 50_000 && (e.tdur ?? Infinity) > MIN_CPU * 1000);
   console.log(
     `\n=== ${ACTION} #${rep + 1}: ${tasks.length} Tasks über 50 ms; Hauptthread CPU gesamt ${taskFigures(events).cpu.toFixed(0)} ms, ` +
-      `Tasks über 50 ms CPU ${tasks.map((t) => `${((t.tdur ?? 0) / 1000).toFixed(0)}`).join('/')} ms`,
+      `Tasks über 50 ms CPU ${tasks.map((t) => `${((t.tdur ?? 0) / 1000).toFixed(0)}`).join('/')} ms; ` +
+      `die drei längsten CPU ${longestCpu(all, 3)} ms`,
   );
   // Profile samples: time stamps (µs, same clock as the trace) and the node each sample hit.
   const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
@@ -158,4 +159,14 @@ function report(rep, events, profile) {
     for (const [name, us] of [...comp.entries()].sort((a, b) => b[1] - a[1]).slice(0, TOP))
       console.log(`   ${(us / 1000).toFixed(1).padStart(7)} ms  inklusive ${name}`);
   }
+}
+
+/** CPU times of the n tasks that took the most, in ms ("a/b/c"): the margin below 50 ms on a quiet machine. */
+function longestCpu(tasks, n) {
+  return tasks
+    .map((t) => (t.tdur ?? 0) / 1000)
+    .sort((a, b) => b - a)
+    .slice(0, n)
+    .map((ms) => ms.toFixed(0))
+    .join('/');
 }

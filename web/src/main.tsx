@@ -1,5 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import { setAutoFreeze } from 'immer';
 import './assets/theme.css';
 import { App } from './app/App';
 import { followResults } from './app/shell/shownResult';
@@ -10,6 +11,10 @@ import { startEngineWorker } from './engine/client';
 import { startResearchWorker } from './engine/research';
 import { ConfigRules } from './engine/rules';
 import { EngineModule } from './engine/wasm';
+
+// The charts keep their data in an immer-backed store, which deep-freezes every new point list
+// (thousands of objects per result) while the result is drawn; nothing mutates them.
+setAutoFreeze(false);
 
 const root = createRoot(document.getElementById('root')!);
 
