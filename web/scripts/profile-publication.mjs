@@ -4,6 +4,7 @@
 // every task over 50 ms its breakdown by trace event (script, style, layout, paint, GC …) and the
 // JavaScript functions with the most self time inside it.
 // ACTION=plain (default) | improve | winrate | besttf; TF (default 4h) the record's timeframe (all its bars); REPS (default 2); DIST=dir serves another build;
+// LIST=1 also lists every task over 5 ms CPU and the page's marks in time order;
 // TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
 // CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
 // wall that took less CPU (a loaded machine stretches many).
@@ -91,6 +92,7 @@ function report(rep, events, profile) {
       `Tasks über 50 ms CPU ${tasks.map((t) => `${((t.tdur ?? 0) / 1000).toFixed(0)}`).join('/')} ms; ` +
       `die drei längsten CPU ${longestCpu(all, 3)} ms`,
   );
+  if (process.env.LIST === '1') listTasks(events, all);
   // Profile samples: time stamps (µs, same clock as the trace) and the node each sample hit.
   const nodes = new Map(profile.nodes.map((n) => [n.id, n]));
   const parent = new Map();
@@ -169,4 +171,17 @@ function longestCpu(tasks, n) {
     .slice(0, n)
     .map((ms) => ms.toFixed(0))
     .join('/');
+}
+
+/** Every task over 5 ms CPU and the page's own marks, in time order, from the click on (ms). */
+function listTasks(events, tasks) {
+  const click = events.find((e) => e.name === 'profile-click');
+  if (!click) return;
+  const at = (ts) => `${((ts - click.ts) / 1000).toFixed(0).padStart(6)} ms`;
+  const marks = events.filter((e) => e.cat?.includes('blink.user_timing') && e.name.startsWith('lodrin-') && e.ts >= click.ts);
+  const rows = [
+    ...tasks.filter((t) => (t.tdur ?? 0) > 5000 && t.ts >= click.ts).map((t) => ({ ts: t.ts, text: `Task ${(t.dur / 1000).toFixed(1)} ms (CPU ${((t.tdur ?? 0) / 1000).toFixed(1)})` })),
+    ...marks.map((m) => ({ ts: m.ts, text: `· ${m.name}` })),
+  ].sort((a, b) => a.ts - b.ts);
+  for (const r of rows) console.log(`   ${at(r.ts)}  ${r.text}`);
 }

@@ -25,8 +25,8 @@ try {
   const rules = new ConfigRules(await EngineModule.load());
   // Searches run in a worker of their own (started with the first search and warmed up while idle),
   // so one can be stopped at once. The lookahead check after each run has a worker of its own, so
-  // searches and checks never stop each other.
-  const research = deskResearch(startResearchWorker(engine, { warm: true }), startResearchWorker(engine));
+  // searches and checks never stop each other; the check leaves the page a core while it draws the result.
+  const research = deskResearch(startResearchWorker(engine, { warm: true }), startResearchWorker(engine, { background: true }));
   const store = createDeskStore({ rules, engine, storage: browserStorage(), research });
   followResults(store);
   installDesk(store, rules);

@@ -253,6 +253,14 @@ export function localResearchClient(engine: EngineClient, core: EngineModule): R
   };
 }
 
-export function startResearchWorker(engine: EngineClient, options: { warm?: boolean } = {}): ResearchClient {
-  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module' }), options);
+/** Names the worker of checks that run beside the page (see research.worker). */
+export const BACKGROUND_WORKER = 'lodrin-background-checks';
+
+/**
+ * A research client on workers of its own. `background`: for checks that run while the page draws a
+ * result (the lookahead check), on one core fewer than there are, so they never take the page's.
+ */
+export function startResearchWorker(engine: EngineClient, options: { warm?: boolean; background?: boolean } = {}): ResearchClient {
+  const name = options.background ? BACKGROUND_WORKER : 'lodrin-research';
+  return workerResearchClient(engine, () => new Worker(new URL('./research.worker.ts', import.meta.url), { type: 'module', name }), options);
 }

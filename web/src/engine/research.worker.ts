@@ -1,6 +1,6 @@
 /// <reference lib="webworker" />
 import { errorMessage } from './host';
-import { runSearch, type ResearchReply, type ResearchRequest, type WarmUpRequest } from './research';
+import { BACKGROUND_WORKER, runSearch, type ResearchReply, type ResearchRequest, type WarmUpRequest } from './research';
 import { EngineModule, type ModuleFactory } from './wasm';
 import threadedScript from './generated/lodrin-engine-mt.mjs?url&no-inline';
 import threadedWasm from './generated/lodrin-engine-mt.wasm?url&no-inline';
@@ -19,12 +19,14 @@ const THREADED_LOAD_MS = 20_000;
 
 /**
  * Where the page may share memory (cross-origin isolated), the core with threads: a search's
- * candidates run on every core. Elsewhere, or if that core cannot start, the plain one: the same
- * results, on one thread.
+ * candidates run on every core (a background check's on all but one). Elsewhere, with one thread
+ * to use, or if that core cannot start, the plain one: the same results, on one thread.
  */
 async function loadCore(): Promise<EngineModule> {
-  if (!scope.crossOriginIsolated) return EngineModule.load();
-  const threads = Math.min(MAX_THREADS, Math.max(2, navigator.hardwareConcurrency || 2));
+  const cores = navigator.hardwareConcurrency || 2;
+  // Checks beside the page leave it a core: on two cores they run on the plain core.
+  const threads = scope.name === BACKGROUND_WORKER ? Math.min(MAX_THREADS, cores - 1) : Math.min(MAX_THREADS, Math.max(2, cores));
+  if (!scope.crossOriginIsolated || threads < 2) return EngineModule.load();
   // The threaded core stays an asset of its own (never inlined): its thread workers load the same
   // script, and a worker from a data: address could not share the memory.
   const files: Record<string, string> = { 'lodrin-engine-mt.wasm': threadedWasm, 'lodrin-engine-mt.worker.js': threadedWorker };
