@@ -3,7 +3,7 @@
 // 4-hour data, a Chromium trace and a sampling CPU profile of the page over one action, then for
 // every task over 50 ms its breakdown by trace event (script, style, layout, paint, GC …) and the
 // JavaScript functions with the most self time inside it.
-// ACTION=plain (default) | improve | winrate | besttf; TF (default 4h) the record's timeframe (all its bars); REPS (default 2); DIST=dir serves another build;
+// ACTION=plain (default) | improve | winrate | winloss | besttf; TF (default 4h) the record's timeframe (all its bars); REPS (default 2); DIST=dir serves another build;
 // LIST=1 also lists every task over 5 ms CPU and the page's marks in time order;
 // TOP (default 25) functions per task; TOP=0 takes no CPU profile (the trace alone: task wall and
 // CPU times without the profiler's overhead); MIN_CPU (ms, default 0) leaves out the tasks over 50 ms
@@ -51,6 +51,11 @@ try {
       await page.getByTestId('exp-winrate').getByLabel('Wunsch-WR %').fill('60');
       await page.getByTestId('exp-winrate').getByRole('button', { name: 'WR suchen' }).click();
     },
+    winloss: async () => {
+      await page.getByTestId('exp-winloss').getByLabel('WINS').fill('30');
+      await page.getByTestId('exp-winloss').getByLabel('LOSS').fill('20');
+      await page.getByTestId('exp-winloss').getByRole('button', { name: 'W/L suchen' }).click();
+    },
     besttf: () => page.getByTestId('exp-besttf').getByRole('button', { name: TF_BUTTONS[process.env.TF ?? '4h'], exact: true }).click(),
   };
   const cdp = await page.context().newCDPSession(page);
@@ -60,7 +65,7 @@ try {
       await page.getByRole('button', { name: 'Zurück' }).click();
       await runVia(actions.plain);
     }
-    if (ACTION === 'besttf' || ACTION === 'winrate') await tab('EXPERIMENTAL').click();
+    if (['besttf', 'winrate', 'winloss'].includes(ACTION)) await tab('EXPERIMENTAL').click();
     await page.waitForTimeout(1000);
 
     if (TOP > 0) {
@@ -75,7 +80,7 @@ try {
     const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
     const events = await stopTrace();
     if (process.env.SAVE) fs.writeFileSync(`${process.env.SAVE}-${rep + 1}.json`, JSON.stringify(events));
-    if (ACTION === 'besttf' || ACTION === 'winrate') await tab('Ergebnis').click();
+    if (['besttf', 'winrate', 'winloss'].includes(ACTION)) await tab('Ergebnis').click();
     report(rep, events, profile);
   }
   console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
