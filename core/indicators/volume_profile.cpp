@@ -187,6 +187,7 @@ class SessionWalk {
     poc_ = poc;
     count_ = 1;
     steps_[0] = {poc, poc, p.bins[poc]};
+    reachedLower_[poc] = reachedUpper_[poc] = 0;
     return walk(p, share);
   }
 
@@ -240,22 +241,20 @@ class SessionWalk {
   // Index of the first kept step whose next growth compares bin b, or the last step.
   std::size_t firstLookAt(int b) const {
     const std::size_t last = count_ - 1;
-    std::size_t k = 0;
-    if (b < poc_) {
-      if (steps_[last].lower > b + 1) return last;
-      while (steps_[k].lower != b + 1) ++k;
-    } else {
-      if (steps_[last].upper < b - 1) return last;
-      while (steps_[k].upper != b - 1) ++k;
-    }
-    return k;
+    if (b < poc_) return steps_[last].lower > b + 1 ? last : reachedLower_[b + 1];
+    return steps_[last].upper < b - 1 ? last : reachedUpper_[b - 1];
   }
 
   ProfileLevels walk(const Profile& p, double share) {
     const double target = p.total * share;
     AreaStep at = steps_[count_ - 1];
     while (at.area < target && at.canGrow()) {
+      const int lower = at.lower;
       at.grow(p.bins);
+      // Which edge moved is a coin toss: the other edge's entry goes to the spare slot.
+      const bool down = at.lower != lower;
+      reachedLower_[down ? at.lower : kBins] = count_;
+      reachedUpper_[down ? kBins : at.upper] = count_;
       steps_[count_++] = at;
     }
     return edges(p, poc_, at.lower, at.upper);
@@ -264,6 +263,10 @@ class SessionWalk {
   int poc_ = 0;
   std::array<AreaStep, kBins> steps_{};  // the states after 0, 1, 2 ... growths (at most 47)
   std::size_t count_ = 0;
+  // First kept step at which the lower (upper) edge stood at bin b; a kept step never changes
+  // its edges, and steps dropped from the end are written again when the walk gets there anew.
+  // The last slot takes the edge that did not move.
+  std::array<std::size_t, kBins + 1> reachedLower_{}, reachedUpper_{};
 };
 
 // Bins of the typical prices tp[0..count) under the range lo + width * 48, as Profile::binOf gives
