@@ -106,6 +106,33 @@ class Block {
     dense_ = dense_ && kept == survivors_;
     survivors_ = kept;
   }
+  // The crossing rule of the EMA cross and the MACD: `up` where a crosses above b between bar i − 1
+  // and bar i, `down` where it crosses below, kNoSetup where any of the four values is not finite.
+  // Walking a dense block, a bar's values and comparisons carry over to the next bar, so each value
+  // is read and tested once.
+  void addCrossBits(const double* a, const double* b, SetupBits up, SetupBits down) {
+    if (!dense_) {
+      addBits([a, b, up, down](std::size_t i) {
+        if (!allFinite(a[i - 1], a[i], b[i - 1], b[i])) return kNoSetup;
+        return static_cast<SetupBits>(when(crossUp(a, b, i), up) | when(crossDown(a, b, i), down));
+      });
+      return;
+    }
+    bool wasFinite = allFinite(a[from_ - 1], b[from_ - 1]);
+    bool wasAtOrBelow = a[from_ - 1] <= b[from_ - 1], wasAtOrAbove = a[from_ - 1] >= b[from_ - 1];
+    for (std::size_t i = from_; i < to_; ++i) {
+      const double x = a[i], y = b[i];
+      const bool isFinite = allFinite(x, y);
+      const SetupBits crossed = (wasFinite & isFinite) ? static_cast<SetupBits>(when(wasAtOrBelow & (x > y), up) |
+                                                                                when(wasAtOrAbove & (x < y), down))
+                                                       : kNoSetup;
+      SetupBits& bits = out_[i - from_];
+      bits |= crossed & open(bits);
+      wasFinite = isFinite;
+      wasAtOrBelow = x <= y;
+      wasAtOrAbove = x >= y;
+    }
+  }
   template <class Visit>
   void each(Visit visit) {
     if (dense_) {
@@ -272,16 +299,11 @@ void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupB
   const auto emaPass = [&] {
     const SetupBits up = when(c.emaCrossUp, fired(RegimeGroup::Trend, true, false));
     const SetupBits down = when(c.emaCrossDown, fired(RegimeGroup::Trend, false, true));
-    block.addBits([fast = s.emaFast.data(), slow = s.emaSlow.data(), up, down](std::size_t i) {
-      if (!allFinite(fast[i - 1], fast[i], slow[i - 1], slow[i])) return kNoSetup;
-      return static_cast<SetupBits>(when(crossUp(fast, slow, i), up) | when(crossDown(fast, slow, i), down));
-    });
+    block.addCrossBits(s.emaFast.data(), s.emaSlow.data(), up, down);
   };
   const auto macdPass = [&] {
-    block.addBits([&](std::size_t i) {
-      if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
-      return fired(RegimeGroup::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
-    });
+    block.addCrossBits(s.macdLine.data(), s.macdSignal.data(), fired(RegimeGroup::Trend, true, false),
+                       fired(RegimeGroup::Trend, false, true));
   };
   const auto haPass = [&] {
     block.addBits([&](std::size_t i) -> SetupBits {
