@@ -63,33 +63,25 @@ class Run {
   // instance: the offset costs a plain run's loop a few instructions per bar.
   template <bool kOffset>
   void barLoop(const std::size_t from, const std::size_t n) {
-    // Read once: every bar stores doubles (cash, peak, curve), which the compiler must otherwise
-    // assume may have changed the configuration and the run's own fields.
-    const Bar* const bars = bars_.data();
-    const bool haArming = cfg_.useHa && cfg_.haBreakFirst;
-    const bool curves = options_.curves;
-    const std::size_t firstSetup = firstSetup_;
-    double cooldown = cooldown_;
     for (std::size_t t = from; t < n; ++t) {
-      const Bar& bar = bars[t];
+      const Bar& bar = bars_[t];
       account_.chargeFunding(bar);                                       // 1. funding
-      if (account_.position()) managePosition(t, cooldown);              // 2. management and exits
+      if (account_.position()) managePosition(t);                        // 2. management and exits
       if (pending_ && !account_.position()) fillPending(t);              // 3. fill
-      if (haArming && t >= 1) armHeikinAshi(in_, t, arming_);            // 4. HA arming
-      if (t >= firstSetup && !account_.position() && !pending_ && cooldown <= 0 && !exhaustedAt_)
+      if (cfg_.useHa && cfg_.haBreakFirst && t >= 1) armHeikinAshi(in_, t, arming_);  // 4. HA arming
+      if (t >= firstSetup_ && !account_.position() && !pending_ && cooldown_ <= 0 && !exhaustedAt_)
         evaluate(t);                                                     // 5. setup on the close
-      if (cooldown > 0 && !account_.position()) cooldown -= 1;           // 6. cooldown
+      if (cooldown_ > 0 && !account_.position()) cooldown_ -= 1;         // 6. cooldown
       double equity = account_.markToMarket(bar.c);                      // 7. mark-to-market
-      if (account_.liquidationDue(bar.c, equity)) [[unlikely]] {         // 8. liquidation on the close
+      if (account_.liquidationDue(bar.c, equity)) {                      // 8. liquidation on the close
         account_.close(t, bar.c, "liquidation");
         account_.floorCashAtZero();
         equity = account_.cash();
       }
       const std::size_t i = kOffset ? t - from : t;
-      if (curves) hold_.step(i);  // buy-and-hold beside the run, for the chart only
+      if (options_.curves) hold_.step(i);  // buy-and-hold beside the run, for the chart only
       curve_.record(i, equity);
     }
-    cooldown_ = cooldown;
   }
 
   // ATR unit at bar t for reference price p: the ATR, or 1 % of the price with ATR stops off.
@@ -177,7 +169,7 @@ class Run {
 
   // Step 2: bars held, partial, break-even, trailing, then exactly one exit by priority. Inlined into
   // both bar loops, as it was into the one loop before.
-  [[gnu::always_inline]] void managePosition(std::size_t t, double& cooldown) {
+  [[gnu::always_inline]] void managePosition(std::size_t t) {
     const Bar& bar = bars_[t];
     Position& p = *account_.position();
     const bool isLong = p.side == Side::Long;
@@ -205,7 +197,7 @@ class Run {
     const bool tpHit = p.takeProfit && (isLong ? bar.h >= *p.takeProfit : bar.l <= *p.takeProfit);
     if (stopHit) {
       account_.close(t, p.stop, "stop");
-      cooldown = cfg_.cooldownBars;
+      cooldown_ = cfg_.cooldownBars;
     } else if (tpHit) {
       account_.close(t, *p.takeProfit, "take_profit");
     } else if (cfg_.timeStopBars > 0 && p.barsHeld >= cfg_.timeStopBars &&

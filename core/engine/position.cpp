@@ -168,6 +168,15 @@ void Account::closePartial(std::size_t bar, double price, double share) {
   p.partialDone = true;
 }
 
+void Account::fund(const Bar& bar) {
+  if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
+  funded_ = true;
+  lastFunding_ = bar.t;
+  double amount = bar.f * position_->quantity * bar.c;
+  if (position_->side == Side::Short) amount = -amount;
+  cash_ -= amount;  // positive: a cost; negative: an income
+}
+
 void Account::floorCashAtZero() { cash_ = std::max(cash_, 0.0); }
 
 std::optional<double> takeProfitPrice(const StrategyConfig& cfg, const PreparedSeries& series, Side side,

@@ -114,15 +114,7 @@ class Account {
     const Position& p = *position_;
     return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
   }
-  // Inline: on 4-hour bars every other bar carries a funding stamp.
-  void fund(const Bar& bar) {
-    if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
-    funded_ = true;
-    lastFunding_ = bar.t;
-    double amount = bar.f * position_->quantity * bar.c;
-    if (position_->side == Side::Short) amount = -amount;
-    cash_ -= amount;  // positive: a cost; negative: an income
-  }
+  void fund(const Bar& bar);
   // Counts the close and keeps its trade record as `detail_` asks.
   void book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
             bool partial);

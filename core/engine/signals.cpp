@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "core/engine/signal_families.h"
 #include "core/indicators/percent.h"
@@ -188,6 +190,27 @@ EntryMode entryModeOf(const std::string& id) {
 
 namespace {
 
+// An opposite-exit rule that is a plain crossing of a over b: `up` where a crosses above b, `down`
+// where it crosses below. Over a run of bars each bar's comparison carries over to the next.
+struct CrossExit {
+  const double* a;
+  const double* b;
+  SetupBits up, down;
+  SetupBits operator()(std::size_t i) const {
+    return static_cast<SetupBits>(when(crossUp(a, b, i), up) | when(crossDown(a, b, i), down));
+  }
+  // Adds the rule of the bars [from, to) (from ≥ 1) into out[0 .. to − from).
+  void addTo(std::size_t from, std::size_t to, SetupBits* out) const {
+    bool wasAtOrBelow = a[from - 1] <= b[from - 1], wasAtOrAbove = a[from - 1] >= b[from - 1];
+    for (std::size_t i = from; i < to; ++i) {
+      const double x = a[i], y = b[i];
+      out[i - from] |= static_cast<SetupBits>(when(wasAtOrBelow & (x > y), up) | when(wasAtOrAbove & (x < y), down));
+      wasAtOrBelow = x <= y;
+      wasAtOrAbove = x >= y;
+    }
+  }
+};
+
 // Every switched-on family's opposite-exit rule, handed to `visit(rule)` in a fixed order: rule(i)
 // (i ≥ 1) holds kExitLong when the family reports against a held long on bar i, kExitShort against
 // a held short. The bar loop reads them from the block passes, oppositeSignal one bar at a time.
@@ -200,14 +223,12 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
   // `exits(longExit, shortExit)`: the rule of each held side.
   auto exits = [](bool longExit, bool shortExit) { return when(longExit, kExitLong) | when(shortExit, kExitShort); };
 
-  if (c.useEma)
-    visit([&exits, fast = s.emaFast.data(), slow = s.emaSlow.data()](std::size_t i) {
-      return exits(crossDown(fast, slow, i), crossUp(fast, slow, i));
-    });
-  if (c.useMacd)
-    visit([&](std::size_t i) {
-      return exits(crossDown(s.macdLine, s.macdSignal, i), crossUp(s.macdLine, s.macdSignal, i));
-    });
+  // A cross below reports against a held long, one above against a held short.
+  const auto crossExit = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return CrossExit{a.data(), b.data(), kExitShort, kExitLong};
+  };
+  if (c.useEma) visit(crossExit(s.emaFast, s.emaSlow));
+  if (c.useMacd) visit(crossExit(s.macdLine, s.macdSignal));
   if (c.useRsi) visit([&](std::size_t i) { return exits(s.rsi[i] >= 50, s.rsi[i] <= 50); });
   if (c.useDonchian)
     visit([&](std::size_t i) {
@@ -219,7 +240,7 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
       return when(finite(s.vwap[i - 1]) && finite(s.vwap[i]),
                   exits(crossDown(close, s.vwap, i), crossUp(close, s.vwap, i)));
     });
-  if (c.useCvd) visit([&](std::size_t i) { return exits(crossDown(s.cvd, s.cvdEma, i), crossUp(s.cvd, s.cvdEma, i)); });
+  if (c.useCvd) visit(crossExit(s.cvd, s.cvdEma));
   if (c.useVp)
     visit([&](std::size_t i) {
       return when(finite(s.vpPoc[i]), exits(bars[i].c < s.vpPoc[i], bars[i].c > s.vpPoc[i]));
@@ -248,8 +269,8 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
       return exits(s.ensemble[i] < c.ensExit && s.ensemble[i - 1] >= c.ensExit,
                    s.ensemble[i] > c.ensEnter && s.ensemble[i - 1] <= c.ensEnter);
     });
-  if (c.useWt) visit([&](std::size_t i) { return exits(crossDown(s.wt1, s.wt2, i), crossUp(s.wt1, s.wt2, i)); });
-  if (c.useObv) visit([&](std::size_t i) { return exits(crossDown(s.obv, s.obvEma, i), crossUp(s.obv, s.obvEma, i)); });
+  if (c.useWt) visit(crossExit(s.wt1, s.wt2));
+  if (c.useObv) visit(crossExit(s.obv, s.obvEma));
   if (c.useBos || c.useChoch)
     visit([&](std::size_t i) { return exits(s.bos[i] < 0 || s.choch[i] < 0, s.bos[i] > 0 || s.choch[i] > 0); });
 }
@@ -580,7 +601,10 @@ void exitBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBit
   }
   if (!in.cfg.oppositeExit || from >= to) return;
   forEachExitRule(in, [&](auto rule) {
-    for (std::size_t i = from; i < to; ++i) out[i - from] |= rule(i);
+    if constexpr (std::is_same_v<decltype(rule), CrossExit>)
+      rule.addTo(from, to, out);
+    else
+      for (std::size_t i = from; i < to; ++i) out[i - from] |= rule(i);
   });
 }
 

@@ -60,6 +60,23 @@ void EquityCurve::start(double value) {
   peak_ = value;
 }
 
+void EquityCurve::newDay(std::int64_t t, double value) {
+  // Floor division, so times before 1970 land on the right day too.
+  const std::int64_t day = t / kDay - (t % kDay < 0);
+  if (!days_.empty() && day < days_.back().first) ascending_ = false;
+  days_.emplace_back(day, value);
+  // Unsigned, so the day's start wraps instead of overflowing at the ends of the time range.
+  dayStart_ = static_cast<std::uint64_t>(day) * static_cast<std::uint64_t>(kDay);
+}
+
+void EquityCurve::keepPoint(std::size_t i, double value) {
+  points_.push_back({bars_[i].t, value});
+  if (hold_) holdPoints_.push_back({bars_[i].t, hold_->value(i)});
+  ++pointsKept_;
+  pointIndexes_.next();
+  nextPoint_ = pointsKept_ < pointIndexes_.total() ? pointIndexes_.index() : kNoPoint;
+}
+
 double EquityCurve::dailySharpe() const {
   std::vector<std::pair<std::int64_t, double>> merged;
   const auto* days = &days_;

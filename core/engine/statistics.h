@@ -100,8 +100,8 @@ class EquityCurve {
     holdPoints_.reserve(pointIndexes_.total());
   }
   // The value of the i-th bar; values come in bar order (i = 0, 1, …). Values beyond the bars count
-  // for the drawdown and the final value only. Inlined into the bar loop, which calls it every bar.
-  [[gnu::always_inline]] void record(std::size_t i, double value) {
+  // for the drawdown and the final value only.
+  void record(std::size_t i, double value) {
     if (i == 0)
       start(value);
     else if (!(value == last_))  // an unchanged value (a flat account) moves no drawdown
@@ -134,22 +134,8 @@ class EquityCurve {
       if (dd < worstDrawdown_) worstDrawdown_ = dd;
     }
   }
-  // Inline, as they fall every few bars of a 4-hour run: a call there spills the bar loop's state.
-  void newDay(std::int64_t t, double value) {
-    // Floor division, so times before 1970 land on the right day too.
-    const std::int64_t day = t / kDay - (t % kDay < 0);
-    if (!days_.empty() && day < days_.back().first) ascending_ = false;
-    days_.emplace_back(day, value);
-    // Unsigned, so the day's start wraps instead of overflowing at the ends of the time range.
-    dayStart_ = static_cast<std::uint64_t>(day) * static_cast<std::uint64_t>(kDay);
-  }
-  void keepPoint(std::size_t i, double value) {
-    points_.push_back({bars_[i].t, value});
-    if (hold_) holdPoints_.push_back({bars_[i].t, hold_->value(i)});
-    ++pointsKept_;
-    pointIndexes_.next();
-    nextPoint_ = pointsKept_ < pointIndexes_.total() ? pointIndexes_.index() : kNoPoint;
-  }
+  void newDay(std::int64_t t, double value);
+  void keepPoint(std::size_t i, double value);
   static constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
   static constexpr std::int64_t kDay = 86400;  // seconds
 
