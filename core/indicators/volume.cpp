@@ -84,12 +84,6 @@ double barDeltaOf(double o, double h, double l, double c, double v) {
 
 }  // namespace
 
-std::int64_t utcDay(std::int64_t time) {
-  std::int64_t d = time / 86400;
-  if (time % 86400 < 0) --d;
-  return d;
-}
-
 std::vector<double> vwap(std::span<const std::int64_t> time, std::span<const double> high,
                          std::span<const double> low, std::span<const double> close,
                          std::span<const double> volume, double window) {

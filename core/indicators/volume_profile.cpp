@@ -41,6 +41,7 @@ struct ProfileInput {
 struct Profile {
   double lo = kInf;
   double hi = -kInf;
+  double width = 0;  // of one bin, (hi - lo) / 48, kept with the range
   double total = 0;
   std::array<double, kBins> bins{};
 
@@ -49,6 +50,7 @@ struct Profile {
     bool moved = false;
     if (low < lo) lo = low, moved = true;
     if (high > hi) hi = high, moved = true;
+    if (moved) width = (hi - lo) / kBins;
     return moved;
   }
   bool hasRange() const { return hi > lo; }
@@ -57,7 +59,7 @@ struct Profile {
   // or -1 when that is not a number (a bar without a typical price has no place in a price
   // profile). Truncation equals floor on the values that are not clamped.
   int binOf(double tp) const {
-    const double y = (tp - lo) / ((hi - lo) / kBins);
+    const double y = (tp - lo) / width;
     if (std::isnan(y)) return -1;
     return y >= kBins - 1 ? kBins - 1 : y > 0 ? static_cast<int>(y) : 0;
   }
@@ -90,10 +92,30 @@ double clampShare(double share) {
   return std::clamp(share, 0.5, 0.9);
 }
 
+// The first bin holding the most volume (a bin that is not a number never takes it).
 int pointOfControl(const std::array<double, kBins>& bins) {
+  // The largest value on four independent chains, then the first bin that holds it: the same bin
+  // as one comparison chain over all bins, in a quarter of its latency. With a NaN bin the chain
+  // itself decides (it treats a NaN in front differently).
+  constexpr int kChains = 4;
+  static_assert(kBins % kChains == 0);
+  std::array<double, kChains> top;
+  bool nan = false;
+  for (int j = 0; j < kChains; ++j) top[j] = bins[j];
+  for (int b = 0; b < kBins; b += kChains)
+    for (int j = 0; j < kChains; ++j) {
+      const double v = bins[b + j];
+      nan |= v != v;
+      top[j] = v > top[j] ? v : top[j];
+    }
   int poc = 0;
-  for (int b = 1; b < kBins; ++b)
-    if (bins[b] > bins[poc]) poc = b;
+  if (nan) {
+    for (int b = 1; b < kBins; ++b)
+      if (bins[b] > bins[poc]) poc = b;
+    return poc;
+  }
+  const double most = std::max(std::max(top[0], top[1]), std::max(top[2], top[3]));
+  while (bins[poc] != most) ++poc;
   return poc;
 }
 
@@ -118,8 +140,7 @@ struct AreaStep {
 };
 
 ProfileLevels edges(const Profile& p, int poc, int lower, int upper) {
-  const double width = (p.hi - p.lo) / kBins;
-  return {p.lo + (poc + 0.5) * width, p.lo + (upper + 1) * width, p.lo + lower * width};
+  return {p.lo + (poc + 0.5) * p.width, p.lo + (upper + 1) * p.width, p.lo + lower * p.width};
 }
 
 ProfileLevels Profile::levels(double share) const {
@@ -166,6 +187,7 @@ class SessionWalk {
     poc_ = poc;
     count_ = 1;
     steps_[0] = {poc, poc, p.bins[poc]};
+    reachedLower_[poc] = reachedUpper_[poc] = 0;
     return walk(p, share);
   }
 
@@ -219,22 +241,20 @@ class SessionWalk {
   // Index of the first kept step whose next growth compares bin b, or the last step.
   std::size_t firstLookAt(int b) const {
     const std::size_t last = count_ - 1;
-    std::size_t k = 0;
-    if (b < poc_) {
-      if (steps_[last].lower > b + 1) return last;
-      while (steps_[k].lower != b + 1) ++k;
-    } else {
-      if (steps_[last].upper < b - 1) return last;
-      while (steps_[k].upper != b - 1) ++k;
-    }
-    return k;
+    if (b < poc_) return steps_[last].lower > b + 1 ? last : reachedLower_[b + 1];
+    return steps_[last].upper < b - 1 ? last : reachedUpper_[b - 1];
   }
 
   ProfileLevels walk(const Profile& p, double share) {
     const double target = p.total * share;
     AreaStep at = steps_[count_ - 1];
     while (at.area < target && at.canGrow()) {
+      const int lower = at.lower;
       at.grow(p.bins);
+      // Which edge moved is a coin toss: the other edge's entry goes to the spare slot.
+      const bool down = at.lower != lower;
+      reachedLower_[down ? at.lower : kBins] = count_;
+      reachedUpper_[down ? kBins : at.upper] = count_;
       steps_[count_++] = at;
     }
     return edges(p, poc_, at.lower, at.upper);
@@ -243,28 +263,49 @@ class SessionWalk {
   int poc_ = 0;
   std::array<AreaStep, kBins> steps_{};  // the states after 0, 1, 2 ... growths (at most 47)
   std::size_t count_ = 0;
+  // First kept step at which the lower (upper) edge stood at bin b; a kept step never changes
+  // its edges, and steps dropped from the end are written again when the walk gets there anew.
+  // The last slot takes the edge that did not move.
+  std::array<std::size_t, kBins + 1> reachedLower_{}, reachedUpper_{};
 };
 
-// The bins of a session's bars first..last after its range moved: each bar's bin is recomputed
-// (`bin` holds them), and only the bins that lost or gained a bar are summed again, over their
-// bars in bar order, so every bin holds the sum a rebin gives. Returns those bins; nullopt when a
-// bar's place in the profile came or went (then the caller rebins).
-std::optional<BinSet> moveBins(Profile& p, const ProfileInput& in, std::size_t first, std::size_t last,
-                               std::vector<std::int8_t>& bin) {
-  BinSet changed = 0;
-  for (std::size_t k = first; k <= last; ++k) {
-    const int now = p.binOf(in.tp[k]);
-    const int before = bin[k];
-    if (now == before) continue;
-    if ((now < 0) != (before < 0)) return std::nullopt;
-    changed |= binBit(now) | binBit(before);
-    bin[k] = static_cast<std::int8_t>(now);
+// Bins of the typical prices tp[0..count) under the range lo + width * 48, as Profile::binOf gives
+// them (the same division of the same doubles). Written without branches so the division runs on
+// several prices at once.
+void binsOf(const double* __restrict tp, std::size_t count, double lo, double width,
+            std::int8_t* __restrict out) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const double y = (tp[k] - lo) / width;
+    const double clamped = y >= kBins - 1 ? kBins - 1 : y > 0 ? y : 0.0;
+    const int b = static_cast<int>(clamped);
+    out[k] = static_cast<std::int8_t>(y != y ? -1 : b);
   }
-  if (changed == 0) return changed;
-  for (BinSet rest = changed; rest != 0; rest &= rest - 1) p.bins[std::countr_zero(rest)] = 0;
-  for (std::size_t k = first; k <= last; ++k) {
-    const int b = bin[k];
-    if (changed & binBit(b)) p.bins[b] += volumeOrZero(in.v[k]);
+}
+
+// The bins of a session's bars first..last after its range moved: each bar's bin is recomputed
+// (`bin` holds them) and every bin is summed again over its bars in bar order, which is the sum a
+// rebin gives (a bin that kept its bars comes out as it was). Returns the bins whose sums changed;
+// nullopt when a bar's place in the profile came or went (then the caller rebins). `fresh` is
+// scratch of at least last - first + 1 values.
+std::optional<BinSet> moveBins(Profile& p, const ProfileInput& in, std::size_t first, std::size_t last,
+                               std::vector<std::int8_t>& bin, std::vector<std::int8_t>& fresh) {
+  const std::size_t count = last - first + 1;
+  binsOf(in.tp.data() + first, count, p.lo, p.width, fresh.data());
+  std::array<double, kBins + 1> sums{};  // the last: bars without a place
+  bool placeMoved = false;
+  const std::int8_t* now = fresh.data();
+  std::int8_t* before = bin.data() + first;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int b = now[k];
+    placeMoved |= (b < 0) != (before[k] < 0);
+    before[k] = static_cast<std::int8_t>(b);
+    sums[b < 0 ? kBins : b] += volumeOrZero(in.v[first + k]);
+  }
+  if (placeMoved) return std::nullopt;
+  BinSet changed = 0;
+  for (int b = 0; b < kBins; ++b) {
+    changed |= BinSet{!(sums[b] == p.bins[b])} << b;
+    p.bins[b] = sums[b];
   }
   return changed;
 }
@@ -303,6 +344,7 @@ void sessionSeries(const ProfileInput& in, const Column<std::int64_t>& t, double
   Profile p;
   SessionWalk walk;
   std::vector<std::int8_t> bin(in.n);  // each bar's bin under its day's current range
+  std::vector<std::int8_t> fresh;
   std::size_t start = 0;
   bool binned = false;
   std::int64_t day = 0;
@@ -320,7 +362,10 @@ void sessionSeries(const ProfileInput& in, const Column<std::int64_t>& t, double
       continue;
     }
     std::optional<BinSet> changed = BinSet{0};
-    if (binned && moved) changed = i > start ? moveBins(p, in, start, i - 1, bin) : changed;
+    if (binned && moved && i > start) {
+      if (fresh.size() < i - start) fresh.resize(std::max<std::size_t>(i - start, 2 * fresh.size()));
+      changed = moveBins(p, in, start, i - 1, bin, fresh);
+    }
     if (!binned || !changed) {
       p.total = 0;
       p.bins.fill(0);

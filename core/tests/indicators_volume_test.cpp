@@ -214,6 +214,23 @@ TEST(VolumeProfile, OneBinAndZeroVolume) {
   }
 }
 
+TEST(VolumeProfile, BinsThatAreNotANumberNeverTakeThePointOfControl) {
+  // +inf and -inf volumes in one bin sum to NaN: no bin compares greater than a NaN bin 0, and a
+  // NaN bin elsewhere is passed over.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row { std::vector<std::pair<int, double>> bins; double poc; };
+  const std::vector<Row> rows = {
+      {{{0, inf}, {0, -inf}, {10, 5}}, 0.5},
+      {{{10, 5}, {30, inf}, {30, -inf}, {40, 7}}, 40.5},
+      {{{10, 5}, {47, inf}, {47, -inf}}, 10.5},
+  };
+  for (const auto& r : rows) {
+    const Bars b = binnedBars(r.bins);
+    EXPECT_EQ(profileOf(b, 0.7).poc, r.poc);
+    EXPECT_EQ(volumeProfileSeries(b.t, b.h, b.l, b.c, b.v, 0, 0.7).poc.back(), r.poc);
+  }
+}
+
 TEST(VolumeProfile, TypicalPriceAtTheTopGoesToTheLastBin) {
   Bars b;
   b.add(0, 0, 48, 0, 0, 0);
