@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "core/engine/signal_families.h"
 #include "core/indicators/percent.h"
@@ -106,6 +108,33 @@ class Block {
     dense_ = dense_ && kept == survivors_;
     survivors_ = kept;
   }
+  // The crossing rule of the EMA cross and the MACD: `up` where a crosses above b between bar i − 1
+  // and bar i, `down` where it crosses below, kNoSetup where any of the four values is not finite.
+  // Walking a dense block, a bar's values and comparisons carry over to the next bar, so each value
+  // is read and tested once.
+  void addCrossBits(const double* a, const double* b, SetupBits up, SetupBits down) {
+    if (!dense_) {
+      addBits([a, b, up, down](std::size_t i) {
+        if (!allFinite(a[i - 1], a[i], b[i - 1], b[i])) return kNoSetup;
+        return static_cast<SetupBits>(when(crossUp(a, b, i), up) | when(crossDown(a, b, i), down));
+      });
+      return;
+    }
+    bool wasFinite = allFinite(a[from_ - 1], b[from_ - 1]);
+    bool wasAtOrBelow = a[from_ - 1] <= b[from_ - 1], wasAtOrAbove = a[from_ - 1] >= b[from_ - 1];
+    for (std::size_t i = from_; i < to_; ++i) {
+      const double x = a[i], y = b[i];
+      const bool isFinite = allFinite(x, y);
+      const SetupBits crossed = (wasFinite & isFinite) ? static_cast<SetupBits>(when(wasAtOrBelow & (x > y), up) |
+                                                                                when(wasAtOrAbove & (x < y), down))
+                                                       : kNoSetup;
+      SetupBits& bits = out_[i - from_];
+      bits |= crossed & open(bits);
+      wasFinite = isFinite;
+      wasAtOrBelow = x <= y;
+      wasAtOrAbove = x >= y;
+    }
+  }
   template <class Visit>
   void each(Visit visit) {
     if (dense_) {
@@ -161,6 +190,27 @@ EntryMode entryModeOf(const std::string& id) {
 
 namespace {
 
+// An opposite-exit rule that is a plain crossing of a over b: `up` where a crosses above b, `down`
+// where it crosses below. Over a run of bars each bar's comparison carries over to the next.
+struct CrossExit {
+  const double* a;
+  const double* b;
+  SetupBits up, down;
+  SetupBits operator()(std::size_t i) const {
+    return static_cast<SetupBits>(when(crossUp(a, b, i), up) | when(crossDown(a, b, i), down));
+  }
+  // Adds the rule of the bars [from, to) (from ≥ 1) into out[0 .. to − from).
+  void addTo(std::size_t from, std::size_t to, SetupBits* out) const {
+    bool wasAtOrBelow = a[from - 1] <= b[from - 1], wasAtOrAbove = a[from - 1] >= b[from - 1];
+    for (std::size_t i = from; i < to; ++i) {
+      const double x = a[i], y = b[i];
+      out[i - from] |= static_cast<SetupBits>(when(wasAtOrBelow & (x > y), up) | when(wasAtOrAbove & (x < y), down));
+      wasAtOrBelow = x <= y;
+      wasAtOrAbove = x >= y;
+    }
+  }
+};
+
 // Every switched-on family's opposite-exit rule, handed to `visit(rule)` in a fixed order: rule(i)
 // (i ≥ 1) holds kExitLong when the family reports against a held long on bar i, kExitShort against
 // a held short. The bar loop reads them from the block passes, oppositeSignal one bar at a time.
@@ -173,14 +223,12 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
   // `exits(longExit, shortExit)`: the rule of each held side.
   auto exits = [](bool longExit, bool shortExit) { return when(longExit, kExitLong) | when(shortExit, kExitShort); };
 
-  if (c.useEma)
-    visit([&exits, fast = s.emaFast.data(), slow = s.emaSlow.data()](std::size_t i) {
-      return exits(crossDown(fast, slow, i), crossUp(fast, slow, i));
-    });
-  if (c.useMacd)
-    visit([&](std::size_t i) {
-      return exits(crossDown(s.macdLine, s.macdSignal, i), crossUp(s.macdLine, s.macdSignal, i));
-    });
+  // A cross below reports against a held long, one above against a held short.
+  const auto crossExit = [](const std::vector<double>& a, const std::vector<double>& b) {
+    return CrossExit{a.data(), b.data(), kExitShort, kExitLong};
+  };
+  if (c.useEma) visit(crossExit(s.emaFast, s.emaSlow));
+  if (c.useMacd) visit(crossExit(s.macdLine, s.macdSignal));
   if (c.useRsi) visit([&](std::size_t i) { return exits(s.rsi[i] >= 50, s.rsi[i] <= 50); });
   if (c.useDonchian)
     visit([&](std::size_t i) {
@@ -192,7 +240,7 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
       return when(finite(s.vwap[i - 1]) && finite(s.vwap[i]),
                   exits(crossDown(close, s.vwap, i), crossUp(close, s.vwap, i)));
     });
-  if (c.useCvd) visit([&](std::size_t i) { return exits(crossDown(s.cvd, s.cvdEma, i), crossUp(s.cvd, s.cvdEma, i)); });
+  if (c.useCvd) visit(crossExit(s.cvd, s.cvdEma));
   if (c.useVp)
     visit([&](std::size_t i) {
       return when(finite(s.vpPoc[i]), exits(bars[i].c < s.vpPoc[i], bars[i].c > s.vpPoc[i]));
@@ -221,8 +269,8 @@ void forEachExitRule(const SignalInputs& in, Visit visit) {
       return exits(s.ensemble[i] < c.ensExit && s.ensemble[i - 1] >= c.ensExit,
                    s.ensemble[i] > c.ensEnter && s.ensemble[i - 1] <= c.ensEnter);
     });
-  if (c.useWt) visit([&](std::size_t i) { return exits(crossDown(s.wt1, s.wt2, i), crossUp(s.wt1, s.wt2, i)); });
-  if (c.useObv) visit([&](std::size_t i) { return exits(crossDown(s.obv, s.obvEma, i), crossUp(s.obv, s.obvEma, i)); });
+  if (c.useWt) visit(crossExit(s.wt1, s.wt2));
+  if (c.useObv) visit(crossExit(s.obv, s.obvEma));
   if (c.useBos || c.useChoch)
     visit([&](std::size_t i) { return exits(s.bos[i] < 0 || s.choch[i] < 0, s.bos[i] > 0 || s.choch[i] > 0); });
 }
@@ -272,16 +320,11 @@ void setupBlock(const SignalInputs& in, std::size_t from, std::size_t to, SetupB
   const auto emaPass = [&] {
     const SetupBits up = when(c.emaCrossUp, fired(RegimeGroup::Trend, true, false));
     const SetupBits down = when(c.emaCrossDown, fired(RegimeGroup::Trend, false, true));
-    block.addBits([fast = s.emaFast.data(), slow = s.emaSlow.data(), up, down](std::size_t i) {
-      if (!allFinite(fast[i - 1], fast[i], slow[i - 1], slow[i])) return kNoSetup;
-      return static_cast<SetupBits>(when(crossUp(fast, slow, i), up) | when(crossDown(fast, slow, i), down));
-    });
+    block.addCrossBits(s.emaFast.data(), s.emaSlow.data(), up, down);
   };
   const auto macdPass = [&] {
-    block.addBits([&](std::size_t i) {
-      if (!allFinite(s.macdLine[i - 1], s.macdLine[i], s.macdSignal[i - 1], s.macdSignal[i])) return kNoSetup;
-      return fired(RegimeGroup::Trend, crossUp(s.macdLine, s.macdSignal, i), crossDown(s.macdLine, s.macdSignal, i));
-    });
+    block.addCrossBits(s.macdLine.data(), s.macdSignal.data(), fired(RegimeGroup::Trend, true, false),
+                       fired(RegimeGroup::Trend, false, true));
   };
   const auto haPass = [&] {
     block.addBits([&](std::size_t i) -> SetupBits {
@@ -558,7 +601,10 @@ void exitBits(const SignalInputs& in, std::size_t from, std::size_t to, SetupBit
   }
   if (!in.cfg.oppositeExit || from >= to) return;
   forEachExitRule(in, [&](auto rule) {
-    for (std::size_t i = from; i < to; ++i) out[i - from] |= rule(i);
+    if constexpr (std::is_same_v<decltype(rule), CrossExit>)
+      rule.addTo(from, to, out);
+    else
+      for (std::size_t i = from; i < to; ++i) out[i - from] |= rule(i);
   });
 }
 

@@ -10,30 +10,6 @@ namespace lodrin {
 namespace {
 
 constexpr double kSecondsPerYear = 31557600.0;  // 365.25 days
-constexpr std::int64_t kSecondsPerDay = 86400;
-
-std::int64_t utcDay(std::int64_t t) {
-  // Floor division, so times before 1970 land on the right day too.
-  std::int64_t day = t / kSecondsPerDay;
-  if (t % kSecondsPerDay < 0) --day;
-  return day;
-}
-
-// Bar indexes a curve of `count` values keeps: every bar up to `limit` values, else exactly `limit`
-// spread evenly, first and last included.
-std::size_t pointCount(std::size_t count, std::size_t limit) { return std::min(count, limit); }
-std::size_t pointIndex(std::size_t k, std::size_t count, std::size_t limit) {
-  if (count <= limit) return k;
-  if (limit == 1) return 0;
-  const double span = static_cast<double>(count - 1);
-  const double steps = static_cast<double>(limit - 1);
-  // roundHalfUp of a value in [0, count - 1]: the cast truncates, which is floor here, and the
-  // difference is exact, so this is the same index without a call per kept point.
-  const double x = static_cast<double>(k) * span / steps;
-  const auto down = static_cast<std::size_t>(x);
-  return x - static_cast<double>(down) >= 0.5 ? down + 1 : down;
-}
-constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -56,11 +32,26 @@ void RunTradeTally::add(double pnl, double rMultiple, bool isLong, bool isShort)
   }
 }
 
+CurvePoints::CurvePoints(std::size_t count, std::size_t limit) : total_(std::min(count, limit)) {
+  // Up to the limit every bar (steps of 1); a single point is bar 0 (no step is ever taken).
+  if (count <= limit || limit < 2) {
+    whole_ = count <= limit ? 1 : 0;
+    return;
+  }
+  steps_ = limit - 1;
+  whole_ = (count - 1) / steps_;
+  rest_ = (count - 1) % steps_;
+}
+
 EquityCurve::EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t limit)
-    : bars_(bars), count_(bars.size()), limit_(limit) {
-  pointTotal_ = keepPoints ? pointCount(count_, limit_) : 0;
-  nextPoint_ = pointTotal_ > 0 ? pointIndex(0, count_, limit_) : kNoPoint;
-  points_.reserve(pointTotal_);
+    : bars_(bars), pointIndexes_(bars.size(), keepPoints ? limit : 0) {
+  nextPoint_ = pointIndexes_.total() > 0 ? pointIndexes_.index() : kNoPoint;
+  points_.reserve(pointIndexes_.total());
+  // One entry per UTC day the bars span (bars in order; more days only grow the list).
+  if (!bars.empty() && bars.back().t >= bars.front().t) {
+    const double days = (static_cast<double>(bars.back().t) - static_cast<double>(bars.front().t)) / kDay + 2;
+    days_.reserve(static_cast<std::size_t>(std::min(days, static_cast<double>(bars.size()))));
+  }
 }
 
 void EquityCurve::start(double value) {
@@ -70,18 +61,20 @@ void EquityCurve::start(double value) {
 }
 
 void EquityCurve::newDay(std::int64_t t, double value) {
-  const std::int64_t day = utcDay(t);
+  // Floor division, so times before 1970 land on the right day too.
+  const std::int64_t day = t / kDay - (t % kDay < 0);
   if (!days_.empty() && day < days_.back().first) ascending_ = false;
   days_.emplace_back(day, value);
   // Unsigned, so the day's start wraps instead of overflowing at the ends of the time range.
-  dayStart_ = static_cast<std::uint64_t>(day) * static_cast<std::uint64_t>(kSecondsPerDay);
+  dayStart_ = static_cast<std::uint64_t>(day) * static_cast<std::uint64_t>(kDay);
 }
 
 void EquityCurve::keepPoint(std::size_t i, double value) {
   points_.push_back({bars_[i].t, value});
   if (hold_) holdPoints_.push_back({bars_[i].t, hold_->value(i)});
   ++pointsKept_;
-  nextPoint_ = pointsKept_ < pointTotal_ ? pointIndex(pointsKept_, count_, limit_) : kNoPoint;
+  pointIndexes_.next();
+  nextPoint_ = pointsKept_ < pointIndexes_.total() ? pointIndexes_.index() : kNoPoint;
 }
 
 double EquityCurve::dailySharpe() const {
@@ -142,11 +135,12 @@ std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> b
 
 std::vector<EquityPoint> downsampleCurve(std::span<const Bar> bars, std::span<const double> values,
                                          std::size_t limit) {
-  const std::size_t count = std::min(bars.size(), values.size());
-  std::vector<EquityPoint> points(pointCount(count, limit));
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    const std::size_t i = pointIndex(k, count, limit);
-    points[k] = {bars[i].t, values[i]};
+  CurvePoints indexes(std::min(bars.size(), values.size()), limit);
+  std::vector<EquityPoint> points(indexes.total());
+  for (EquityPoint& point : points) {
+    const std::size_t i = indexes.index();
+    point = {bars[i].t, values[i]};
+    indexes.next();
   }
   return points;
 }

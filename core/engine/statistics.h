@@ -63,6 +63,30 @@ struct RunTradeTally {
   void add(double pnl, double rMultiple, bool isLong, bool isShort);
 };
 
+// The bar indexes a curve of `count` values keeps, in order: every bar up to `limit` values, else
+// exactly `limit` spread evenly, first and last included: point k sits at k × (count − 1) / (limit − 1)
+// rounded half up. Stepped in integers, so no point costs a division.
+class CurvePoints {
+ public:
+  CurvePoints(std::size_t count, std::size_t limit);
+  std::size_t total() const { return total_; }
+  // Index of the current point (the first one until next() is called).
+  std::size_t index() const { return quotient_ + (2 * remainder_ >= steps_); }
+  void next() {
+    quotient_ += whole_;
+    remainder_ += rest_;
+    if (remainder_ >= steps_) {
+      remainder_ -= steps_;
+      ++quotient_;
+    }
+  }
+
+ private:
+  std::size_t total_;
+  std::size_t whole_ = 1, rest_ = 0, steps_ = 1;  // (count − 1) / (limit − 1) as whole steps and rest
+  std::size_t quotient_ = 0, remainder_ = 0;      // k × (count − 1) divided by the steps
+};
+
 // The equity curve as the result reads it, fed one bar at a time: its first and last value, the
 // deepest drawdown, the value of every UTC day's last bar and, when asked, the points a chart keeps.
 // Holds no value per bar.
@@ -73,7 +97,7 @@ class EquityCurve {
   // the point's value is recorded, so `hold` must have stepped that bar by then.
   void keepHoldPoints(const BuyAndHoldWalk* hold) {
     hold_ = hold;
-    holdPoints_.reserve(pointTotal_);
+    holdPoints_.reserve(pointIndexes_.total());
   }
   // The value of the i-th bar; values come in bar order (i = 0, 1, …). Values beyond the bars count
   // for the drawdown and the final value only.
@@ -85,7 +109,7 @@ class EquityCurve {
     last_ = value;
     if (i >= bars_.size()) return;
     const std::int64_t t = bars_[i].t;
-    if (!days_.empty() && static_cast<std::uint64_t>(t) - dayStart_ < 86400)
+    if (!days_.empty() && static_cast<std::uint64_t>(t) - dayStart_ < kDay)
       days_.back().second = value;
     else
       newDay(t, value);
@@ -112,15 +136,17 @@ class EquityCurve {
   }
   void newDay(std::int64_t t, double value);
   void keepPoint(std::size_t i, double value);
+  static constexpr std::size_t kNoPoint = static_cast<std::size_t>(-1);
+  static constexpr std::int64_t kDay = 86400;  // seconds
 
   std::span<const Bar> bars_;
-  std::size_t count_, limit_;
   bool started_ = false;
   double first_ = 0, last_ = 0, peak_ = 0, worstDrawdown_ = 0;
   std::vector<std::pair<std::int64_t, double>> days_;  // UTC day, value of its last bar
   std::uint64_t dayStart_ = 0;                          // first second of the last day, wrapping
   bool ascending_ = true;
-  std::size_t pointTotal_, nextPoint_, pointsKept_ = 0;
+  CurvePoints pointIndexes_;
+  std::size_t nextPoint_, pointsKept_ = 0;
   std::vector<EquityPoint> points_;
   const BuyAndHoldWalk* hold_ = nullptr;
   std::vector<EquityPoint> holdPoints_;

@@ -98,6 +98,25 @@ TEST(DownsampleCurve, PicksRoundedIndexesWithHalvesUp) {
   }
 }
 
+TEST(CurvePoints, StepsToTheRoundedEvenSpreadOnLongCurves) {
+  // Point k of a thinned curve is k × (count − 1) / (limit − 1) rounded half up, here worked out
+  // exactly in integers for the series lengths the desk runs on.
+  struct Row {
+    std::size_t count, limit;
+  };
+  for (const Row& row : std::vector<Row>{{13970, 1800}, {329948, 1800}, {109984, 1800}, {1801, 1800},
+                                         {3599, 1800}, {3601, 1800}, {1000000, 7}, {5, 2}, {9, 1}}) {
+    CurvePoints points(row.count, row.limit);
+    ASSERT_EQ(points.total(), row.limit) << row.count;
+    const std::size_t span = row.count - 1, steps = row.limit > 1 ? row.limit - 1 : 1;
+    for (std::size_t k = 0; k < points.total(); ++k, points.next()) {
+      const std::size_t exact = row.limit > 1 ? k * span : 0;
+      const std::size_t expected = exact / steps + (2 * (exact % steps) >= steps);
+      ASSERT_EQ(points.index(), expected) << row.count << " bars, limit " << row.limit << ", point " << k;
+    }
+  }
+}
+
 TEST(DownsampleCurve, PairsBarsAndValuesByIndexAndStopsAtTheShorterList) {
   const auto bars = hourlyBars(4);
   const std::vector<double> values{10, 11, 12};
