@@ -64,6 +64,19 @@ class Run {
   template <bool kOffset>
   void barLoop(const std::size_t from, const std::size_t n) {
     for (std::size_t t = from; t < n; ++t) {
+      // Flat with nothing pending, no cooldown and no HA arming, steps 1–4 and 6 do nothing and the
+      // marked equity is the cash, so bars that fire no family only record it.
+      if (!account_.position() && !pending_ && cooldown_ <= 0 && !(cfg_.useHa && cfg_.haBreakFirst)) {
+        const double cash = account_.markToMarket(bars_[t].c);
+        const bool mayEvaluate = !exhaustedAt_;
+        for (; t < n; ++t) {
+          if (t >= firstSetup_ && mayEvaluate && (setups_.at(t) & setup_bits::kMayFire)) break;
+          const std::size_t i = kOffset ? t - from : t;
+          if (options_.curves) hold_.step(i);
+          curve_.record(i, cash);
+        }
+        if (t == n) break;
+      }
       const Bar& bar = bars_[t];
       account_.chargeFunding(bar);                                       // 1. funding
       if (account_.position()) managePosition(t);                        // 2. management and exits
