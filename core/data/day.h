@@ -10,6 +10,14 @@ namespace lodrin {
 // match the pattern exactly; the fields are not range-checked, so "2024-02-31" is 2 March.
 std::optional<std::int64_t> parseDay(std::string_view text, bool endOfDay);
 
+// UTC calendar day number of a Unix time: floor(time / 86400), also for times before 1970.
+// Inline: the session indicators and the daily statistics ask it for every bar.
+inline std::int64_t utcDay(std::int64_t time) {
+  std::int64_t d = time / 86400;
+  if (time % 86400 < 0) --d;
+  return d;
+}
+
 // "YYYY-MM-DD" of the UTC day that contains `seconds`.
 std::string formatDay(std::int64_t seconds);
 

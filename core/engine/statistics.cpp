@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/data/day.h"
 #include "core/engine/position.h"
 
 namespace lodrin {
@@ -61,8 +62,7 @@ void EquityCurve::start(double value) {
 }
 
 void EquityCurve::newDay(std::int64_t t, double value) {
-  // Floor division, so times before 1970 land on the right day too.
-  const std::int64_t day = t / kDay - (t % kDay < 0);
+  const std::int64_t day = utcDay(t);
   if (!days_.empty() && day < days_.back().first) ascending_ = false;
   days_.emplace_back(day, value);
   // Unsigned, so the day's start wraps instead of overflowing at the ends of the time range.

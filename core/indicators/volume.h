@@ -4,15 +4,9 @@
 #include <span>
 #include <vector>
 
-namespace lodrin {
+#include "core/data/day.h"
 
-// UTC calendar day number of a Unix time: floor(time / 86400), also for times before 1970.
-// Inline: the session indicators ask it for every bar.
-inline std::int64_t utcDay(std::int64_t time) {
-  std::int64_t d = time / 86400;
-  if (time % 86400 < 0) --d;
-  return d;
-}
+namespace lodrin {
 
 // Volume-weighted typical price: rolling over the last `window` bars when window > 1, otherwise
 // restarted at every UTC day; a window without volume yields the bar's own typical price.
