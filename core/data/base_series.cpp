@@ -33,10 +33,15 @@ Series loadIntraday(const std::string& dataDir, std::string_view file, const cha
 Series barsForTimeframe(std::string_view timeframe, const std::string& dataDir) {
   SeriesRegistry registry{[] { return base4h(); }};
   const BaseSeries base = baseSeriesFor(timeframe);
-  if (base == BaseSeries::M1)
-    registry.install(base, loadIntraday(dataDir, kFile1m, "1-Minuten-Daten konnten nicht geladen werden"));
-  else if (base == BaseSeries::M5)
-    registry.install(base, loadIntraday(dataDir, kFile5m, "5-Minuten-Daten konnten nicht geladen werden"));
+  if (base != BaseSeries::H4) {
+    Series decoded = base == BaseSeries::M1
+                         ? loadIntraday(dataDir, kFile1m, "1-Minuten-Daten konnten nicht geladen werden")
+                         : loadIntraday(dataDir, kFile5m, "5-Minuten-Daten konnten nicht geladen werden");
+    // The file's own interval is the decoded series itself (the registry would only share it): handed
+    // on, not copied, so a long series is never held twice.
+    if (timeframe == baseSeriesId(base)) return decoded;
+    registry.install(base, std::move(decoded));
+  }
   return *registry.barsForTimeframe(timeframe);
 }
 
