@@ -58,7 +58,7 @@ EquityCurve::EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t
 void EquityCurve::start(double value) {
   started_ = true;
   first_ = value;
-  peak_ = value;
+  peak_ = low_ = value;
 }
 
 void EquityCurve::newDay(std::int64_t t, double value) {

@@ -126,10 +126,13 @@ class EquityCurve {
 
  private:
   void start(double value);
+  // Under one peak the drawdown only grows with a lower value (a rounded division by a positive
+  // number keeps the order), so only a new low since the peak is divided.
   void drawdown(double value) {
     if (value > peak_) {
-      peak_ = value;
-    } else if (value < peak_) {
+      peak_ = low_ = value;
+    } else if (value < low_) {
+      low_ = value;
       const double dd = peak_ > 0 ? value / peak_ - 1 : 0;
       if (dd < worstDrawdown_) worstDrawdown_ = dd;
     }
@@ -142,6 +145,7 @@ class EquityCurve {
   std::span<const Bar> bars_;
   bool started_ = false;
   double first_ = 0, last_ = 0, peak_ = 0, worstDrawdown_ = 0;
+  double low_ = 0;  // lowest value since the peak was set
   std::vector<std::pair<std::int64_t, double>> days_;  // UTC day, value of its last bar
   std::uint64_t dayStart_ = 0;                          // first second of the last day, wrapping
   bool ascending_ = true;

@@ -233,6 +233,8 @@ TEST(SummarizeRun, MaxDrawdownAndCalmar) {
            {{100, 110, 120}, 0},
            {{100, 80, 120, 90}, -0.25},          // 120 → 90 is deeper than 100 → 80
            {{100, 120, 60, 150, 135}, -0.5},
+           {{100, 80, 90, 70, 95}, -0.3},      // a rebound without a new peak, then a lower low
+           {{100, 80, 200, 190, 150}, -0.25},  // under the new peak 150 counts, though above 80
            {{100, 100, 100}, 0},
        }) {
     std::vector<std::int64_t> times;
