@@ -73,7 +73,6 @@ class Run {
         for (; t < n; ++t) {
           if (t >= firstSetup_ && mayEvaluate && (setups_.at(t) & setup_bits::kMayFire)) break;
           const std::size_t i = kOffset ? t - from : t;
-          if (options_.curves) hold_.step(i);
           curve_.record(i, cash);
         }
         if (t == n) break;
@@ -96,7 +95,6 @@ class Run {
         equity = account_.cash();
       }
       const std::size_t i = kOffset ? t - from : t;
-      if (options_.curves) hold_.step(i);  // buy-and-hold beside the run, for the chart only
       curve_.record(i, equity);
     }
   }
@@ -122,7 +120,7 @@ class Run {
     const double takeProfit = p.takeProfit.value_or(std::numeric_limits<double>::quiet_NaN());  // NaN: never reached
     const SetupBits against = !cfg_.oppositeExit ? 0 : isLong ? setup_bits::kExitLong : setup_bits::kExitShort;
     const double timeStop = cfg_.timeStopBars;
-    const bool arming = cfg_.useHa && cfg_.haBreakFirst, curves = options_.curves;
+    const bool arming = cfg_.useHa && cfg_.haBreakFirst;
     const Account::LiquidationLine liquidation = account_.liquidationLine(p);
     Ledger ledger = account_.ledger();
     int held = p.barsHeld;
@@ -141,7 +139,6 @@ class Run {
       ++held;
       if (arming && t >= 1) armHeikinAshi(in_, t, arming_);
       const std::size_t i = kOffset ? t - from : t;
-      if (curves) hold_.step(i);
       curve_.record(i, equity);
     }
     open.barsHeld = held;
@@ -285,7 +282,7 @@ class Run {
   SetupStream setups_{in_};
   Account account_;
   EquityCurve curve_;
-  BuyAndHoldWalk hold_;
+  BuyAndHoldWalk hold_;  // buy-and-hold beside the run, for the chart only: walked at its points
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;
