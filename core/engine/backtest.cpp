@@ -70,11 +70,10 @@ class Run {
       if (!account_.position() && !pending_ && cooldown_ <= 0 && !(cfg_.useHa && cfg_.haBreakFirst)) {
         const double cash = account_.markToMarket(bars_[t].c);
         const bool mayEvaluate = !exhaustedAt_;
-        for (; t < n; ++t) {
+        const std::size_t first = t;
+        for (; t < n; ++t)
           if (t >= firstSetup_ && mayEvaluate && (setups_.at(t) & setup_bits::kMayFire)) break;
-          const std::size_t i = kOffset ? t - from : t;
-          curve_.record(i, cash);
-        }
+        curve_.recordSame(kOffset ? first - from : first, kOffset ? t - from : t, cash);
         if (t == n) break;
       } else if (account_.position() && steady(*account_.position())) {
         t = holdSteady<kOffset>(t, n, from);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -125,6 +126,19 @@ class EquityCurve {
     else
       newDay(t, value);
     if (i == nextPoint_) keepPoint(i, value);
+  }
+
+  // record(i, value) for every i in [first, last): after the first bar an unchanged value moves no
+  // drawdown and its day's value, so only new days and kept points remain.
+  void recordSame(std::size_t first, std::size_t last, double value) {
+    if (first >= last) return;
+    record(first, value);
+    const std::size_t end = std::min(last, bars_.size());
+    for (std::size_t i = first + 1; i < end; ++i) {
+      const std::int64_t t = bars_[i].t;
+      if (static_cast<std::uint64_t>(t) - dayStart_ >= kDay) newDay(t, value);  // the first record made a day
+      if (i == nextPoint_) keepPoint(i, value);
+    }
   }
 
   bool empty() const { return !started_; }
