@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/engine/config.h"
@@ -69,12 +70,13 @@ class Run {
       if (!account_.position() && !pending_ && cooldown_ <= 0 && !(cfg_.useHa && cfg_.haBreakFirst)) {
         const double cash = account_.markToMarket(bars_[t].c);
         const bool mayEvaluate = !exhaustedAt_;
-        for (; t < n; ++t) {
+        const std::size_t first = t;
+        for (; t < n; ++t)
           if (t >= firstSetup_ && mayEvaluate && (setups_.at(t) & setup_bits::kMayFire)) break;
-          const std::size_t i = kOffset ? t - from : t;
-          if (options_.curves) hold_.step(i);
-          curve_.record(i, cash);
-        }
+        curve_.recordSame(kOffset ? first - from : first, kOffset ? t - from : t, cash);
+        if (t == n) break;
+      } else if (account_.position() && steady(*account_.position())) {
+        t = holdSteady<kOffset>(t, n, from);
         if (t == n) break;
       }
       const Bar& bar = bars_[t];
@@ -92,9 +94,55 @@ class Run {
         equity = account_.cash();
       }
       const std::size_t i = kOffset ? t - from : t;
-      if (options_.curves) hold_.step(i);  // buy-and-hold beside the run, for the chart only
       curve_.record(i, equity);
     }
+  }
+
+  // Whether the position's stop and size can change only by an exit: no trailing, and a partial and
+  // a break-even that are off or done (a break-even stop already at the entry or beyond stays put).
+  bool steady(const Position& p) const {
+    if (cfg_.trailAtr > 0) return false;
+    if (cfg_.usePartial && !p.partialDone && cfg_.partialAt > 0) return false;
+    return !(cfg_.useBe && cfg_.bePct > 0 && (p.side == Side::Long ? p.stop < p.entry : p.entry < p.stop));
+  }
+
+  // Bars of a steady position that reach neither stop nor take-profit and give no time stop,
+  // opposite exit or liquidation: of their steps only the funding, the mark (and the HA arming) do
+  // anything, so they run here with the ledger and the position's levels in registers, in the
+  // steps' order and arithmetic. Returns the first bar that does more (or n); nothing of that bar
+  // is kept, so it runs every step again.
+  template <bool kOffset>
+  std::size_t holdSteady(std::size_t t, const std::size_t n, const std::size_t from) {
+    Position& open = *account_.position();
+    const Position p = open;
+    const bool isLong = p.side == Side::Long;
+    const double takeProfit = p.takeProfit.value_or(std::numeric_limits<double>::quiet_NaN());  // NaN: never reached
+    const SetupBits against = !cfg_.oppositeExit ? 0 : isLong ? setup_bits::kExitLong : setup_bits::kExitShort;
+    const double timeStop = cfg_.timeStopBars;
+    const bool arming = cfg_.useHa && cfg_.haBreakFirst;
+    const Account::LiquidationLine liquidation = account_.liquidationLine(p);
+    Ledger ledger = account_.ledger();
+    int held = p.barsHeld;
+    for (; t < n; ++t) {
+      const Bar& bar = bars_[t];
+      Ledger next = ledger;
+      if (next.fundingDue(bar)) next.fund(bar, p.side, p.quantity);
+      if (isLong ? bar.l <= p.stop : bar.h >= p.stop) break;
+      if (isLong ? bar.h >= takeProfit : bar.l <= takeProfit) break;
+      if (timeStop > 0 && held + 1 >= timeStop && (isLong ? bar.c - p.entry : p.entry - bar.c) * p.quantity <= 0) break;
+      if (against && t >= firstSetup_ && (setups_.exitAt(t) & against)) break;
+      const double unrealised = p.unrealised(bar.c), equity = next.cash + unrealised;
+      if (liquidation.reached(unrealised, equity)) break;
+      next.mark(equity);
+      ledger = next;
+      ++held;
+      if (arming && t >= 1) armHeikinAshi(in_, t, arming_);
+      const std::size_t i = kOffset ? t - from : t;
+      curve_.record(i, equity);
+    }
+    open.barsHeld = held;
+    account_.settle(ledger);
+    return t;
   }
 
   // ATR unit at bar t for reference price p: the ATR, or 1 % of the price with ATR stops off.
@@ -233,7 +281,7 @@ class Run {
   SetupStream setups_{in_};
   Account account_;
   EquityCurve curve_;
-  BuyAndHoldWalk hold_;
+  BuyAndHoldWalk hold_;  // buy-and-hold beside the run, for the chart only: walked at its points
   std::optional<Setup> pending_;
   HaArming arming_;
   double cooldown_ = 0;

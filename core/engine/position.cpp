@@ -43,7 +43,7 @@ RunTerms runTerms(const StrategyConfig& cfg) {
 }
 
 Account::Account(std::span<const Bar> bars, const RunTerms& terms, TradeDetail detail)
-    : bars_(bars), terms_(terms), detail_(detail), cash_(terms.capital), peak_(terms.capital) {}
+    : bars_(bars), terms_(terms), detail_(detail), ledger_{terms.capital, terms.capital} {}
 
 bool Account::open(std::size_t bar, Side side, double fill, double stop, std::optional<double> takeProfit,
                    double riskMult) {
@@ -62,16 +62,16 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
     quantity = terms_.capital * terms_.leverage / entry;
     // The exchange locks the margin (the capital) before the fill and takes the fees from the rest
     // of the account; an account below its margin opens nothing, and a flat account never refills.
-    if (!(cash_ >= terms_.capital)) {
+    if (!(ledger_.cash >= terms_.capital)) {
       exhausted_ = true;
       return false;
     }
   } else {
-    const double drawdown = peak_ > 0 ? (peak_ - cash_) / peak_ : 0;
+    const double drawdown = ledger_.peak > 0 ? (ledger_.peak - ledger_.cash) / ledger_.peak : 0;
     double riskFraction = terms_.riskPct / 100 * riskMult;
     if (terms_.ddThrottle > 0 && drawdown > terms_.ddThrottle / 100) riskFraction *= terms_.ddRiskMult;
-    const double riskQuantity = cash_ * riskFraction / distance;
-    const double leverageCap = cash_ * terms_.leverage / entry;
+    const double riskQuantity = ledger_.cash * riskFraction / distance;
+    const double leverageCap = ledger_.cash * terms_.leverage / entry;
     quantity = std::min(riskQuantity, leverageCap);
     const double minNotional = std::max(kMinNotional, std::min(50.0, terms_.capital * 0.1));
     if (quantity * entry < minNotional) {
@@ -85,7 +85,7 @@ bool Account::open(std::size_t bar, Side side, double fill, double stop, std::op
   if (!(quantity > 0) || !(quantity * entry >= kMinNotional)) return false;
 
   const double fee = quantity * entry * terms_.feeFraction;
-  cash_ -= fee;
+  ledger_.cash -= fee;
   Position p;
   p.side = side;
   p.quantity = quantity;
@@ -139,7 +139,7 @@ void Account::close(std::size_t bar, double price, const char* reason) {
   const double ret = p.side == Side::Long ? (exit - p.entry) / p.entry : (p.entry - exit) / p.entry;
   const double notional = p.quantity * p.entry;
   const double gross = notional * ret;
-  cash_ += gross - fee;
+  ledger_.cash += gross - fee;
   p.fees += fee;
   const double pnl = gross - p.fees;
   const double r = p.initialRisk > 0 ? pnl / p.initialRisk : 0;
@@ -157,7 +157,7 @@ void Account::closePartial(std::size_t bar, double price, double share) {
   const double ret = p.side == Side::Long ? (exit - p.entry) / p.entry : (p.entry - exit) / p.entry;
   const double notional = q * p.entry;
   const double gross = notional * ret;
-  cash_ += gross - fee;
+  ledger_.cash += gross - fee;
   const double entryFeeShare = p.fees * share;
   p.fees -= entryFeeShare;
   const double pnl = gross - entryFeeShare - fee;
@@ -169,15 +169,10 @@ void Account::closePartial(std::size_t bar, double price, double share) {
 }
 
 void Account::fund(const Bar& bar) {
-  if (funded_ && bar.t - lastFunding_ < kFundingSpacing) return;
-  funded_ = true;
-  lastFunding_ = bar.t;
-  double amount = bar.f * position_->quantity * bar.c;
-  if (position_->side == Side::Short) amount = -amount;
-  cash_ -= amount;  // positive: a cost; negative: an income
+  if (ledger_.fundingDue(bar)) ledger_.fund(bar, position_->side, position_->quantity);
 }
 
-void Account::floorCashAtZero() { cash_ = std::max(cash_, 0.0); }
+void Account::floorCashAtZero() { ledger_.cash = std::max(ledger_.cash, 0.0); }
 
 std::optional<double> takeProfitPrice(const StrategyConfig& cfg, const PreparedSeries& series, Side side,
                                       double fill, double unit, std::size_t bar) {

@@ -59,6 +59,36 @@ struct Position {
   int barsHeld = 0;
   double initialRisk = 0;
   bool partialDone = false;
+  // The result of the open quantity if it closed at `close` (before slippage and exit fee).
+  double unrealised(double close) const {
+    return side == Side::Long ? (close - entry) * quantity : (entry - close) * quantity;
+  }
+};
+
+// Cash, marked peak and funding clock: all that a bar in a position changes when it closes nothing.
+// A value, so a stretch of such bars can carry it in registers (Account::ledger, Account::settle).
+struct Ledger {
+  double cash = 0;
+  double peak = 0;
+  bool funded = false;
+  std::int64_t lastFunding = 0;
+
+  // Whether funding falls on `bar`: it carries a rate and the last charge is 7 hours back or more.
+  bool fundingDue(const Bar& bar) const {
+    return std::isfinite(bar.f) && bar.f != 0 && (!funded || bar.t - lastFunding >= kFundingSpacing);
+  }
+  // Charges a due funding on `quantity` held on `side`.
+  void fund(const Bar& bar, Side side, double quantity) {
+    funded = true;
+    lastFunding = bar.t;
+    double amount = bar.f * quantity * bar.c;
+    if (side == Side::Short) amount = -amount;
+    cash -= amount;  // positive: a cost; negative: an income
+  }
+  // Raises the peak to a marked equity.
+  void mark(double equity) {
+    if (equity > peak) peak = equity;
+  }
 };
 
 // Realised cash, the marked peak, the funding clock, the one position and the trade records.
@@ -70,8 +100,11 @@ class Account {
 
   const std::optional<Position>& position() const { return position_; }
   std::optional<Position>& position() { return position_; }
-  double cash() const { return cash_; }
-  double peak() const { return peak_; }
+  double cash() const { return ledger_.cash; }
+  double peak() const { return ledger_.peak; }
+  // The ledger as a value, and back once a stretch of held bars that closed nothing has carried it.
+  const Ledger& ledger() const { return ledger_; }
+  void settle(const Ledger& ledger) { ledger_ = ledger; }
   // True once the cash can no longer carry a position (fixed margin: its margin and both fees; risk
   // mode: the minimum notional at full leverage). Flat cash never changes, so it stays so for the run.
   bool exhausted() const { return exhausted_; }
@@ -91,15 +124,27 @@ class Account {
   }
   // Cash plus the unrealised result at `close`; raises the peak.
   double markToMarket(double close) {
-    const double equity = position_ ? cash_ + unrealised(close) : cash_;
-    if (equity > peak_) peak_ = equity;
+    const double equity = position_ ? ledger_.cash + position_->unrealised(close) : ledger_.cash;
+    ledger_.mark(equity);
     return equity;
   }
   // Whether the open position is liquidated at this close, given the marked equity.
   bool liquidationDue(double close, double equity) const {
-    if (!position_) return false;
-    if (terms_.fixedMargin) return unrealised(close) <= -(position_->quantity * position_->entry * terms_.liquidation);
-    return equity <= terms_.capital * 0.05;
+    return position_ && liquidationLine(*position_).reached(position_->unrealised(close), equity);
+  }
+  // Where `p` (this account's open position or a copy of it) is liquidated: fixed margin when its
+  // unrealised result falls to a share of the notional, risk mode when the equity falls to 5 % of
+  // the capital.
+  struct LiquidationLine {
+    bool onUnrealised;
+    double level;
+    bool reached(double unrealised, double equity) const {
+      return onUnrealised ? unrealised <= level : equity <= level;
+    }
+  };
+  LiquidationLine liquidationLine(const Position& p) const {
+    if (terms_.fixedMargin) return {true, -(p.quantity * p.entry * terms_.liquidation)};
+    return {false, terms_.capital * 0.05};
   }
   // An isolated position never loses more than the account holds: after a liquidation or a stop
   // beyond the cash the account stands at zero, not below.
@@ -110,10 +155,6 @@ class Account {
 
  private:
   double exitPrice(double price) const;
-  double unrealised(double close) const {
-    const Position& p = *position_;
-    return p.side == Side::Long ? (close - p.entry) * p.quantity : (p.entry - close) * p.quantity;
-  }
   void fund(const Bar& bar);
   // Counts the close and keeps its trade record as `detail_` asks.
   void book(std::size_t bar, double exit, double notional, double pnl, double rMultiple, const char* reason,
@@ -122,11 +163,8 @@ class Account {
   std::span<const Bar> bars_;
   RunTerms terms_;
   TradeDetail detail_;
-  double cash_;
-  double peak_;
-  bool funded_ = false;
+  Ledger ledger_;
   bool exhausted_ = false;
-  std::int64_t lastFunding_ = 0;
   std::optional<Position> position_;
   RunTradeTally tally_;
   std::vector<Trade> trades_;

@@ -58,7 +58,7 @@ EquityCurve::EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t
 void EquityCurve::start(double value) {
   started_ = true;
   first_ = value;
-  peak_ = value;
+  peak_ = low_ = value;
 }
 
 void EquityCurve::newDay(std::int64_t t, double value) {
@@ -71,7 +71,7 @@ void EquityCurve::newDay(std::int64_t t, double value) {
 
 void EquityCurve::keepPoint(std::size_t i, double value) {
   points_.push_back({bars_[i].t, value});
-  if (hold_) holdPoints_.push_back({bars_[i].t, hold_->value(i)});
+  if (hold_) holdPoints_.push_back({bars_[i].t, hold_->valueAt(i)});
   ++pointsKept_;
   pointIndexes_.next();
   nextPoint_ = pointsKept_ < pointIndexes_.total() ? pointIndexes_.index() : kNoPoint;
@@ -121,6 +121,18 @@ BuyAndHoldWalk::BuyAndHoldWalk(const StrategyConfig& cfg, std::span<const Bar> b
   from_ = b;
   base_ = base;
   quantity_ = cfg.capital / base;
+}
+
+void BuyAndHoldWalk::walkTo(std::size_t i) {
+  // The walk's state in locals: the funding sum's stores could otherwise alias the bars it reads.
+  bool charged = charged_;
+  std::int64_t lastCharge = lastCharge_;
+  double funding = funding_;
+  for (std::size_t k = std::max(walked_, from_); k <= i; ++k) fund(bars_[k], charged, lastCharge, funding);
+  charged_ = charged;
+  lastCharge_ = lastCharge;
+  funding_ = funding;
+  walked_ = i + 1;
 }
 
 std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex) {

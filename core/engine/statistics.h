@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -27,14 +28,14 @@ std::vector<double> buyAndHold(const StrategyConfig& cfg, std::span<const Bar> b
 class BuyAndHoldWalk {
  public:
   BuyAndHoldWalk(const StrategyConfig& cfg, std::span<const Bar> bars, int warmupIndex);
+  // The value of the i-th bar, stepping the bars not stepped yet up to it first (i never goes
+  // back): a chart reads a few bars, so the walk runs in short tight stretches between them.
+  double valueAt(std::size_t i) {
+    if (walked_ <= i) walkTo(i);
+    return value(i);
+  }
   void step(std::size_t i) {
-    if (i < from_) return;
-    const Bar& bar = bars_[i];
-    if (std::isfinite(bar.f) && bar.f != 0 && (!charged_ || bar.t - lastCharge_ >= kFundingSpacing)) {
-      charged_ = true;
-      lastCharge_ = bar.t;
-      funding_ += bar.f * quantity_ * bar.c;
-    }
+    if (i >= from_) fund(bars_[i], charged_, lastCharge_, funding_);
   }
   double value(std::size_t i) const {
     return i < from_ ? capital_ : capital_ + (bars_[i].c - base_) * quantity_ - funding_;
@@ -47,6 +48,17 @@ class BuyAndHoldWalk {
   double base_ = 0, quantity_ = 0, funding_ = 0;
   bool charged_ = false;
   std::int64_t lastCharge_ = 0;
+  std::size_t walked_ = 0;  // bars stepped by valueAt
+
+  // The funding of one bar on the bought quantity, at most once per 7 hours.
+  void fund(const Bar& bar, bool& charged, std::int64_t& lastCharge, double& funding) const {
+    if (std::isfinite(bar.f) && bar.f != 0 && (!charged || bar.t - lastCharge >= kFundingSpacing)) {
+      charged = true;
+      lastCharge = bar.t;
+      funding += bar.f * quantity_ * bar.c;
+    }
+  }
+  void walkTo(std::size_t i);
 };
 
 // The result of a run from the engine's equity curve and trades; the last step of runBacktest.
@@ -93,9 +105,9 @@ class CurvePoints {
 class EquityCurve {
  public:
   EquityCurve(std::span<const Bar> bars, bool keepPoints, std::size_t limit = 1800);
-  // With points kept: also keep `hold`'s value at each point (the buy-and-hold chart), read when
-  // the point's value is recorded, so `hold` must have stepped that bar by then.
-  void keepHoldPoints(const BuyAndHoldWalk* hold) {
+  // With points kept: also keep `hold`'s value at each point (the buy-and-hold chart), walked up to
+  // the point's bar when its value is recorded.
+  void keepHoldPoints(BuyAndHoldWalk* hold) {
     hold_ = hold;
     holdPoints_.reserve(pointIndexes_.total());
   }
@@ -116,6 +128,19 @@ class EquityCurve {
     if (i == nextPoint_) keepPoint(i, value);
   }
 
+  // record(i, value) for every i in [first, last): after the first bar an unchanged value moves no
+  // drawdown and its day's value, so only new days and kept points remain.
+  void recordSame(std::size_t first, std::size_t last, double value) {
+    if (first >= last) return;
+    record(first, value);
+    const std::size_t end = std::min(last, bars_.size());
+    for (std::size_t i = first + 1; i < end; ++i) {
+      const std::int64_t t = bars_[i].t;
+      if (static_cast<std::uint64_t>(t) - dayStart_ >= kDay) newDay(t, value);  // the first record made a day
+      if (i == nextPoint_) keepPoint(i, value);
+    }
+  }
+
   bool empty() const { return !started_; }
   double first() const { return first_; }
   double last() const { return last_; }
@@ -126,10 +151,13 @@ class EquityCurve {
 
  private:
   void start(double value);
+  // Under one peak the drawdown only grows with a lower value (a rounded division by a positive
+  // number keeps the order), so only a new low since the peak is divided.
   void drawdown(double value) {
     if (value > peak_) {
-      peak_ = value;
-    } else if (value < peak_) {
+      peak_ = low_ = value;
+    } else if (value < low_) {
+      low_ = value;
       const double dd = peak_ > 0 ? value / peak_ - 1 : 0;
       if (dd < worstDrawdown_) worstDrawdown_ = dd;
     }
@@ -142,13 +170,14 @@ class EquityCurve {
   std::span<const Bar> bars_;
   bool started_ = false;
   double first_ = 0, last_ = 0, peak_ = 0, worstDrawdown_ = 0;
+  double low_ = 0;  // lowest value since the peak was set
   std::vector<std::pair<std::int64_t, double>> days_;  // UTC day, value of its last bar
   std::uint64_t dayStart_ = 0;                          // first second of the last day, wrapping
   bool ascending_ = true;
   CurvePoints pointIndexes_;
   std::size_t nextPoint_, pointsKept_ = 0;
   std::vector<EquityPoint> points_;
-  const BuyAndHoldWalk* hold_ = nullptr;
+  BuyAndHoldWalk* hold_ = nullptr;
   std::vector<EquityPoint> holdPoints_;
 };
 

@@ -353,6 +353,21 @@ TEST(EngineLoop, RiskModeLiquidatesAtFivePercentOfCapitalOnTheFillBar) {
   EXPECT_EQ(r.final, 0);
 }
 
+TEST(EngineLoop, RiskModeLiquidatesOnAHeldBarWhoseLowStaysAboveTheStop) {
+  auto bars = quietBars(kN);
+  setBar(bars, kFill + 2, 100, 100.1, 71, 71.2);  // the stop sits at 70
+  auto cfg = emaOnly();
+  cfg.riskPct = 100;
+  cfg.stopAtr = 30;  // 333 BTC: at the stop the account would lose all of its 10,000
+  const auto r = runWith(bars, cfg, emaSeries(kN, {{kSignal, kN}}));
+  ASSERT_GE(r.trades.size(), 1u);
+  EXPECT_EQ(r.trades[0].reason, "liquidation");
+  EXPECT_EQ(r.trades[0].exitTime, bars[kFill + 2].t);
+  EXPECT_EQ(r.trades[0].barsHeld, 2);
+  EXPECT_EQ(r.trades[0].exit, 71.2);
+  EXPECT_EQ(r.equity[kFill + 2].v, r.final);
+}
+
 TEST(EngineLoop, FixedMarginLiquidatesBeyondTheLeveragesDistance) {
   auto bars = quietBars(kN);
   auto cfg = emaOnly();

@@ -2,6 +2,7 @@
 // independently (EMA, Wilder ATR, sizing and costs by hand in a separate script) and agree.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/data/builtin_dataset.h"
 #include "core/engine/backtest.h"
 #include "core/engine/config.h"
+#include "core/json/result_json.h"
 #include "core/tests/committed_series.h"
 
 namespace lodrin {
@@ -152,6 +154,41 @@ TEST(EngineDataset, LighterRunsKeepEveryFigure) {
     BacktestResult withoutIds = full;
     for (Trade& t : withoutIds.trades) t.id.clear();
     EXPECT_EQ(numbers, withoutIds) << name;
+  }
+}
+
+// A held bar whose stop cannot move (no trailing; partial and break-even off or done) takes a short
+// way through the loop while it only pays funding and marks. A trailing stop that never arms keeps
+// every bar on the full steps: both must give the same result to the last bit, whatever ends the
+// stretches (stops, take-profits, time stops, opposite exits, funding, the HA arming beside them).
+TEST(EngineDataset, HeldBarsGiveTheSameResultWithoutTheShortWay) {
+  struct Row {
+    const char* name;
+    void (*change)(StrategyConfig&);
+    RunOptions options = {};
+  };
+  const Row rows[] = {
+      {"base record", [](StrategyConfig&) {}},
+      {"take-profit and cooldown", [](StrategyConfig& c) { c.tpAtr = 3, c.cooldownBars = 3; }},
+      {"time stop", [](StrategyConfig& c) { c.timeStopBars = 12; }},
+      {"no opposite exit", [](StrategyConfig& c) { c.oppositeExit = false; }},
+      {"partial and break-even, steady once done",
+       [](StrategyConfig& c) { c.usePartial = true, c.partialAt = 2, c.useBe = true, c.bePct = 1; }},
+      {"Heikin-Ashi break first", [](StrategyConfig& c) { c = applyHaPreset(c, haPresets()[0]), c.haBreakFirst = true; }},
+      {"fixed margin (ends at its first loss)", [](StrategyConfig& c) { c.capital = 100, c.leverage = 20, c.tpPct = 2; }},
+      {"figures only", [](StrategyConfig&) {}, kFiguresOnly},
+      {"trading from 2022", [](StrategyConfig&) {}, {.tradeFrom = 1640995200}},
+  };
+  for (const Row& row : rows) {
+    StrategyConfig steady = baseConfig();
+    row.change(steady);
+    StrategyConfig stepped = steady;
+    stepped.trailAtr = 1;
+    stepped.trailArmAtr = std::numeric_limits<double>::infinity();
+    const BacktestResult a = runBacktest(testing::committed4h(), steady, row.options);
+    const BacktestResult b = runBacktest(testing::committed4h(), stepped, row.options);
+    EXPECT_GT(a.nTrades, 0) << row.name;
+    EXPECT_EQ(resultToJson(a).dump(), resultToJson(b).dump()) << row.name;
   }
 }
 

@@ -224,6 +224,31 @@ TEST(SummarizeRun, SpanOfTimesAtTheIntegerEndsIsComputedWithoutOverflow) {
   EXPECT_GT(r.cagr, 0);
 }
 
+// A stretch of one value recorded at once keeps every figure of recording it bar by bar: the
+// drawdown, the day values (stretches across midnight, starting on a day's first bar or later)
+// and the chart points inside it.
+TEST(EquityCurve, AStretchOfOneValueRecordsAsItsBars) {
+  const auto bars = hourlyBars(100);  // four days and four hours
+  struct Stretch {
+    std::size_t first, last;
+    double value;
+  };
+  const std::vector<Stretch> stretches{{0, 5, 100},    {5, 6, 104},    {6, 30, 104}, {30, 31, 90},
+                                       {31, 48, 90},   {48, 49, 95},   {49, 80, 95}, {80, 81, 70},
+                                       {81, 100, 70}};
+  EquityCurve byBar(bars, true, 12), byStretch(bars, true, 12);
+  for (const Stretch& s : stretches) {
+    for (std::size_t i = s.first; i < s.last; ++i) byBar.record(i, s.value);
+    byStretch.recordSame(s.first, s.last, s.value);
+  }
+  EXPECT_EQ(byStretch.first(), byBar.first());
+  EXPECT_EQ(byStretch.last(), byBar.last());
+  EXPECT_EQ(byStretch.maxDrawdown(), byBar.maxDrawdown());
+  EXPECT_EQ(byStretch.dailySharpe(), byBar.dailySharpe());
+  EXPECT_NE(byBar.dailySharpe(), 0);
+  EXPECT_EQ(byStretch.takePoints(), byBar.takePoints());
+}
+
 TEST(SummarizeRun, MaxDrawdownAndCalmar) {
   struct Row {
     std::vector<double> equity;
@@ -233,6 +258,8 @@ TEST(SummarizeRun, MaxDrawdownAndCalmar) {
            {{100, 110, 120}, 0},
            {{100, 80, 120, 90}, -0.25},          // 120 → 90 is deeper than 100 → 80
            {{100, 120, 60, 150, 135}, -0.5},
+           {{100, 80, 90, 70, 95}, -0.3},      // a rebound without a new peak, then a lower low
+           {{100, 80, 200, 190, 150}, -0.25},  // under the new peak 150 counts, though above 80
            {{100, 100, 100}, 0},
        }) {
     std::vector<std::int64_t> times;
