@@ -1,11 +1,13 @@
-// The result's SVG charts take a new result (and a new width) one per task, after the rest of the
+// The result's SVG charts take a new result (and a new width) one at a time, after the rest of the
 // result has been drawn: each chart's render, commit and measuring costs tens of milliseconds, and
 // all of them in the task that publishes the result (or in the one that shows the result tab
-// again) blocked the page for well over 50 ms.
-import { useEffect, useState, type RefObject } from 'react';
-import { flushSync } from 'react-dom';
+// again) blocked the page for well over 50 ms. Each chart is rendered as a transition, which React
+// splits into short slices between which the page stays responsive; the next chart starts once the
+// previous one is on screen.
+import { startTransition, useEffect, useRef, useState, type RefObject } from 'react';
 
-type Job = () => void;
+/** A staged update: starts it and calls `drawn` once it has been committed (or has nothing to draw). */
+type Job = (drawn: () => void) => void;
 
 const queue: Job[] = [];
 let pumping = false;
@@ -20,13 +22,19 @@ function afterNextFrame(fn: () => void): void {
 }
 
 function pump(): void {
-  queue.shift()?.();
-  if (queue.length > 0) afterNextFrame(pump);
-  else {
-    pumping = false;
-    // For the timing scripts: every staged view shows its latest value.
-    performance.mark('lodrin-charts-drawn');
+  const job = queue.shift();
+  if (job) {
+    let once = false;
+    job(() => {
+      if (once) return;
+      once = true;
+      afterNextFrame(pump);
+    });
+    return;
   }
+  pumping = false;
+  // For the timing scripts: every staged view shows its latest value.
+  performance.mark('lodrin-charts-drawn');
 }
 
 function enqueue(job: Job): void {
@@ -38,17 +46,45 @@ function enqueue(job: Job): void {
 }
 
 /**
+ * A staged state: `stage(next)` queues the update; it is rendered as a transition in its turn, and
+ * the queue moves on when it has been committed, or when the view is gone.
+ */
+function useStagedState<S>(initial: S): [S, (next: S, live: () => boolean) => void] {
+  const [state, setState] = useState(initial);
+  const requested = useRef(initial);
+  const committed = useRef<(() => void) | null>(null);
+  useEffect(() => {
+    const drawn = committed.current;
+    committed.current = null;
+    drawn?.();
+  }, [state]);
+  // Unmounted with an update in flight: it will never commit, so the queue must not wait for it.
+  useEffect(() => () => committed.current?.(), []);
+  const stage = (next: S, live: () => boolean) =>
+    enqueue((drawn) => {
+      // Nothing to draw: gone, or the same state again (React would commit nothing).
+      if (!live() || Object.is(next, requested.current)) return drawn();
+      requested.current = next;
+      const before = committed.current;
+      committed.current = () => {
+        before?.();
+        drawn();
+      };
+      startTransition(() => setState(next));
+    });
+  return [state, stage];
+}
+
+/**
  * `value` as a staged view should show it: on mount and after each change, the value arrives in a
- * task of its own, after the ones queued before it; meanwhile the view keeps what it showed (on
+ * turn of its own, after the ones queued before it; meanwhile the view keeps what it showed (on
  * mount: undefined). Views that change together are drawn in the order their effects ran.
  */
 export function useStaged<T>(value: T): T | undefined {
-  const [shown, setShown] = useState<{ value: T } | undefined>(undefined);
+  const [shown, stage] = useStagedState<{ value: T } | undefined>(undefined);
   useEffect(() => {
     let live = true;
-    enqueue(() => {
-      if (live) flushSync(() => setShown({ value }));
-    });
+    stage({ value }, () => live);
     return () => {
       live = false;
     };
@@ -58,11 +94,11 @@ export function useStaged<T>(value: T): T | undefined {
 
 /**
  * The element's width as a staged view should use it: measured by a ResizeObserver, each change
- * arrives in a task of its own (see useStaged); 0 until first measured. A hidden element (width 0)
+ * arrives in a turn of its own (see useStaged); 0 until first measured. A hidden element (width 0)
  * keeps the width it had, so showing it again at the same width redraws nothing.
  */
 export function useStagedWidth(box: RefObject<HTMLElement | null>): number {
-  const [width, setWidth] = useState(0);
+  const [width, stage] = useStagedState(0);
   useEffect(() => {
     const el = box.current;
     if (!el) return;
@@ -72,9 +108,7 @@ export function useStagedWidth(box: RefObject<HTMLElement | null>): number {
       const w = Math.floor(entry.contentRect.width);
       if (w <= 0 || w === wanted) return;
       wanted = w;
-      enqueue(() => {
-        if (live && wanted === w) flushSync(() => setWidth(w));
-      });
+      stage(w, () => live && wanted === w);
     });
     observer.observe(el);
     return () => {
