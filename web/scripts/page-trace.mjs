@@ -54,7 +54,7 @@ export function taskFigures(events) {
 /**
  * CPU of every thread of every process inside [from, to] (µs, trace clock), from their top-level
  * task events; an event reaching over either end counts with the share of its CPU that its
- * overlap is of its wall. Sorted by CPU, in ms.
+ * overlap is of its wall. Threads of one name (a pool's workers) are summed. Sorted by CPU, in ms.
  */
 export function threadsBetween(events, from, to) {
   const name = new Map();
@@ -85,7 +85,9 @@ export function threadsBetween(events, from, to) {
       if (overlap <= 0) continue;
       sum += (e.tdur ?? e.dur) * (e.dur > 0 ? overlap / e.dur : 1);
     }
-    if (sum > 0) cpu.set(`${proc.get(Number(key.split(':')[0])) ?? '?'} / ${name.get(key) ?? key}`, sum / 1000);
+    // The threads of a pool share a name: they count together.
+    const label = `${proc.get(Number(key.split(':')[0])) ?? '?'} / ${name.get(key) ?? key}`;
+    if (sum > 0) cpu.set(label, (cpu.get(label) ?? 0) + sum / 1000);
   }
   return [...cpu.entries()].sort((a, b) => b[1] - a[1]);
 }
