@@ -6,7 +6,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { launchChromium } from './chromium.mjs';
+import { launchChromium, openDesk } from './chromium.mjs';
 import { gen, loadNodeEngine, root, web } from './node-engine.mjs';
 import { serveDist } from './serve-dist.mjs';
 
@@ -159,11 +159,7 @@ async function chromiumFigures() {
   const server = await serveDist(process.env.DIST ?? path.join(web, 'dist'));
   const { browser, close } = await launchChromium();
   try {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-    page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
-    await page.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
-    await page.goto(server.url);
-    await page.waitForFunction(() => performance.getEntriesByName('lodrin-desk-ready').length > 0, null, { timeout: 60000 });
+    const page = await openDesk(browser, server.url);
     const readyMs = await page.evaluate(() => performance.getEntriesByName('lodrin-desk-ready')[0].startTime);
 
     // In the engine worker: build, memory, keystrokes.

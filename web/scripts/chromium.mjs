@@ -18,3 +18,13 @@ export async function launchChromium() {
   });
   return { browser, close: () => browser.close() };
 }
+
+/** A page of 1440 × 900 on the served desk, every request off the machine refused, once the store is usable. */
+export async function openDesk(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  await page.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
+  await page.goto(url);
+  await page.waitForFunction(() => performance.getEntriesByName('lodrin-desk-ready').length > 0, null, { timeout: 60000 });
+  return page;
+}

@@ -6,7 +6,7 @@
 // each frame rasterised again (software raster redraws a whole 256 px tile for any change in it).
 // CSS=rules adds a style sheet before typing, to try a change of the page without a build.
 import path from 'node:path';
-import { launchChromium } from './chromium.mjs';
+import { launchChromium, openDesk } from './chromium.mjs';
 import { web } from './node-engine.mjs';
 import { serveDist } from './serve-dist.mjs';
 import { threadsBetween } from './page-trace.mjs';
@@ -109,11 +109,7 @@ const dist = process.env.DIST ?? path.join(web, 'dist');
 const server = await serveDist(dist);
 const { browser, close } = await launchChromium();
 try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
-  await page.route('**/*', (route) => (new URL(route.request().url()).hostname === '127.0.0.1' ? route.continue() : route.abort()));
-  await page.goto(server.url);
-  await page.waitForFunction(() => performance.getEntriesByName('lodrin-desk-ready').length > 0, null, { timeout: 60000 });
+  const page = await openDesk(browser, server.url);
   await page.locator('[aria-label=Ergebnisbereiche]').getByRole('tab', { name: 'Strategies', exact: true }).click();
   await page.getByTestId('strategy-card').first().waitFor();
   await page.waitForTimeout(4000); // the idle catalog build and the workers' warm-up
