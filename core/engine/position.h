@@ -75,7 +75,7 @@ struct Ledger {
 
   // Whether funding falls on `bar`: it carries a rate and the last charge is 7 hours back or more.
   bool fundingDue(const Bar& bar) const {
-    return std::isfinite(bar.f) && bar.f != 0 && (!funded || bar.t - lastFunding >= kFundingSpacing);
+    return lodrin::fundingDue(bar, funded, lastFunding);
   }
   // Charges a due funding on `quantity` held on `side`.
   void fund(const Bar& bar, Side side, double quantity) {

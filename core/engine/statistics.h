@@ -17,6 +17,11 @@ namespace lodrin {
 // Funding falls every 8 hours; one falling on a bar less than 7 hours after the last charge is
 // skipped (a resampled series can carry a stamp on two bars). Positions and buy-and-hold share it.
 inline constexpr std::int64_t kFundingSpacing = 25200;
+// Whether funding falls on `bar`: it carries a rate and the last charge (if any) is 7 hours back or
+// more.
+inline bool fundingDue(const Bar& bar, bool charged, std::int64_t lastCharge) {
+  return std::isfinite(bar.f) && bar.f != 0 && (!charged || bar.t - lastCharge >= kFundingSpacing);
+}
 
 // Buy-and-hold equity per bar (with funding), computed after the bar loop from the warm-up index on.
 // A start close that is not a positive finite number gives a flat line at the capital.
@@ -52,7 +57,7 @@ class BuyAndHoldWalk {
 
   // The funding of one bar on the bought quantity, at most once per 7 hours.
   void fund(const Bar& bar, bool& charged, std::int64_t& lastCharge, double& funding) const {
-    if (std::isfinite(bar.f) && bar.f != 0 && (!charged || bar.t - lastCharge >= kFundingSpacing)) {
+    if (fundingDue(bar, charged, lastCharge)) {
       charged = true;
       lastCharge = bar.t;
       funding += bar.f * quantity_ * bar.c;

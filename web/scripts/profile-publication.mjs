@@ -17,6 +17,8 @@ import { ALL_THREADS, mainThread, startTrace, taskFigures, threadsBetween } from
 import { serveDist } from './serve-dist.mjs';
 
 const ACTION = process.env.ACTION ?? 'plain';
+/** Actions started from a card of the EXPERIMENTAL tab (and read back on the result tab). */
+const ON_EXPERIMENTAL = ['besttf', 'winrate', 'winloss'].includes(ACTION);
 const REPS = Number(process.env.REPS ?? 2);
 const TOP = Number(process.env.TOP ?? 25);
 const MIN_CPU = Number(process.env.MIN_CPU ?? 0);
@@ -65,7 +67,7 @@ try {
       await page.getByRole('button', { name: 'Zurück' }).click();
       await runVia(actions.plain);
     }
-    if (['besttf', 'winrate', 'winloss'].includes(ACTION)) await tab('EXPERIMENTAL').click();
+    if (ON_EXPERIMENTAL) await tab('EXPERIMENTAL').click();
     await page.waitForTimeout(1000);
 
     if (TOP > 0) {
@@ -80,7 +82,7 @@ try {
     const { profile } = TOP > 0 ? await cdp.send('Profiler.stop') : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
     const events = await stopTrace();
     if (process.env.SAVE) fs.writeFileSync(`${process.env.SAVE}-${rep + 1}.json`, JSON.stringify(events));
-    if (['besttf', 'winrate', 'winloss'].includes(ACTION)) await tab('Ergebnis').click();
+    if (ON_EXPERIMENTAL) await tab('Ergebnis').click();
     report(rep, events, profile);
   }
   console.log(`Last (1 min): ${os.loadavg()[0].toFixed(1)} auf ${os.cpus().length} Kernen`);
