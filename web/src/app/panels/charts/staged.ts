@@ -65,11 +65,8 @@ function useStagedState<S>(initial: S): [S, (next: S, live: () => boolean) => vo
       // Nothing to draw: gone, or the same state again (React would commit nothing).
       if (!live() || Object.is(next, requested.current)) return drawn();
       requested.current = next;
-      const before = committed.current;
-      committed.current = () => {
-        before?.();
-        drawn();
-      };
+      // The queue runs one update at a time, so none of this view's is in flight now.
+      committed.current = drawn;
       startTransition(() => setState(next));
     });
   return [state, stage];
